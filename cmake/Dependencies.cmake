@@ -1,0 +1,21 @@
+# Libraries from Debian's packages, gathered behind one interface target.
+find_package(PkgConfig REQUIRED)
+find_package(Threads REQUIRED)
+find_package(SDL2 CONFIG REQUIRED)
+find_package(SDL2_mixer CONFIG REQUIRED)
+find_package(Vulkan REQUIRED)
+find_package(nlohmann_json CONFIG REQUIRED)
+find_package(X11 REQUIRED)
+pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
+
+# shaderc's pkg-config file leaves glslang unresolved; the combined archive plus glslang's
+# static parts is the set that links and runs.
+add_library(vexbane_shaderc INTERFACE)
+target_link_libraries(vexbane_shaderc INTERFACE
+  -Wl,--start-group shaderc_combined glslang MachineIndependent GenericCodeGen OSDependent
+  OGLCompiler SPIRV HLSL SPIRV-Tools-opt SPIRV-Tools -Wl,--end-group Threads::Threads)
+
+add_library(vexbane_deps INTERFACE)
+target_link_libraries(vexbane_deps INTERFACE
+  SDL2::SDL2 SDL2_mixer::SDL2_mixer Vulkan::Vulkan nlohmann_json::nlohmann_json
+  PkgConfig::HTTPLIB vexbane_shaderc ${X11_LIBRARIES} Threads::Threads)

@@ -1,0 +1,34 @@
+# Sourced by scripts/test and scripts/run: starts a private Xvfb display and exports DISPLAY.
+# The allocator tunables keep Xvfb's per-frame cost low for a 1280x720 window.
+start_private_xvfb() {
+  local fifo_dir
+  fifo_dir=$(mktemp -d)
+  mkfifo "$fifo_dir/displayfd"
+  GLIBC_TUNABLES=glibc.malloc.mmap_threshold=33554432:glibc.malloc.trim_threshold=268435456 \
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fifo_dir/displayfd" >/dev/null 2>&1 &
+  VEXBANE_XVFB_PID=$!
+  local display_number
+  read -r -t 20 display_number <"$fifo_dir/displayfd" || true
+  rm -rf "$fifo_dir"
+  if [ -z "${display_number:-}" ]; then
+    echo "error: Xvfb did not start" >&2
+    return 1
+  fi
+  export DISPLAY=":$display_number"
+}
+
+stop_private_xvfb() {
+  if [ -n "${VEXBANE_XVFB_PID:-}" ]; then
+    kill "$VEXBANE_XVFB_PID" 2>/dev/null || true
+    wait "$VEXBANE_XVFB_PID" 2>/dev/null || true
+    VEXBANE_XVFB_PID=""
+  fi
+}
+
+ensure_runtime_dir() {
+  if [ -z "${XDG_RUNTIME_DIR:-}" ] || [ ! -d "$XDG_RUNTIME_DIR" ]; then
+    XDG_RUNTIME_DIR=$(mktemp -d)
+    chmod 700 "$XDG_RUNTIME_DIR"
+    export XDG_RUNTIME_DIR
+  fi
+}
