@@ -1,10 +1,9 @@
 #pragma once
 // Components and context variables of the DRAW namespace shared by several subsystems.
+#include <array>
 #include <string>
 
 #include <vulkan/vulkan.h>
-
-#include "GW/GMath.h"
 
 namespace DRAW {
 
@@ -21,9 +20,10 @@ struct VulkanRendererInitialization {
     float farPlane = 100.0f;
 };
 
-// The camera; its world matrix's fourth row is the camera's position.
+// The camera; its world matrix (row-major, for row vectors) has the camera's position in its
+// fourth row.
 struct Camera {
-    GW::MATH::GMATRIXF worldMatrix;
+    std::array<float, 16> worldMatrix{};
 };
 
 }  // namespace DRAW
