@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include <entt/entt.hpp>
+
 struct HighScoreEntry {
   std::string initials;  // "PLR" until the player has entered three letters
   int32_t score = 0;
@@ -25,6 +27,15 @@ bool QualifiesForHighScore(int32_t score);
 // Writes the first ten rows, replacing the file as a whole; false when it could not be
 // written (the previous file is then left as it was).
 bool SaveHighScores(const std::vector<HighScoreEntry>& rows);
+
+// Records the current game with the placeholder initials "PLR" when its score qualifies.
+// The decision is taken once per game and kept in GAME::LocalHighScoreDecision (qualifies,
+// recorded), which the game-over screen reads: a second call for the same game neither
+// tests the file again nor adds a second row.
+void RecordHighScore(entt::registry& registry);
+
+// Forgets this game's decision; done when a new game starts and when the menu is shown.
+void ForgetLocalHighScoreDecision(entt::registry& registry);
 
 // Today's local date in the table's "%Y-%m-%d" form.
 std::string CurrentLocalDate();
