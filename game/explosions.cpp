@@ -12,7 +12,7 @@
 #include "components/DRAW.h"
 #include "components/GAME.h"
 #include "components/UTIL.h"
-#include "game/next_piece_preview.h"
+#include "game/matrix_math.h"
 
 namespace {
 
@@ -87,7 +87,7 @@ float VirusFlashStrength(float t) {
 
 // Tumble about Y, then X at 0.7 of the angle, scaled uniformly, placed at the flight point.
 void PoseExplodingPiece(GAME::Transform& transform, const GAME::ExplodingAnimation& anim, float t, float p) {
-  float* m = transform.matrix;
+  auto& m = transform.matrix;
   const float d = anim.duration;
   m[12] = p * anim.velocity[0] * d + anim.startPosition[0];
   m[13] = anim.velocity[1] * p * d - 5.0f * p * p + anim.startPosition[1];
@@ -117,18 +117,20 @@ void TintExplodingMeshes(entt::registry& registry, entt::entity piece, const GAM
     if (!registry.valid(mesh)) continue;
     auto* instance = registry.try_get<DRAW::GPUInstance>(mesh);
     if (!instance) continue;
-    for (int i = 0; i < 16; ++i) instance->transform[i] = transform.matrix[i];
-    float* emissive = instance->material.emissive;
+    instance->transform = transform.matrix;
+    auto& emissive = instance->material.emissive;
     if (anim.isVirus) {
       const float f = VirusFlashStrength(t);
       const Rgb factors = VirusFlashFactors(anim.color);
-      emissive[0] = f * factors.r;
-      emissive[1] = f * factors.g;
-      emissive[2] = f * factors.b;
       const float flicker = UniformReal(FlickerEngine(), 0.8f, 1.2f);
-      for (int c = 0; c < 3; ++c) emissive[c] *= flicker;
+      emissive.x = f * factors.r * flicker;
+      emissive.y = f * factors.g * flicker;
+      emissive.z = f * factors.b * flicker;
     } else {
-      for (int c = 0; c < 3; ++c) emissive[c] *= 1.0f - p;  // compounds tick by tick
+      // Scales what the previous tick left, so the glow dies away faster than the piece.
+      emissive.x *= 1.0f - p;
+      emissive.y *= 1.0f - p;
+      emissive.z *= 1.0f - p;
     }
     registry.patch<DRAW::GPUInstance>(mesh);
   }
@@ -144,8 +146,8 @@ void StartExplosion(entt::registry& registry, entt::entity piece) {
   anim.color = color ? color->color : 4;
   anim.isVirus = registry.all_of<GAME::Virus>(piece);
   anim.duration = anim.isVirus ? kVirusDuration : kPacketDuration;
-  const float* start = &registry.get<GAME::Transform>(piece).matrix[12];
-  for (int i = 0; i < 4; ++i) anim.startPosition[i] = start[i];
+  const auto& matrix = registry.get<GAME::Transform>(piece).matrix;
+  for (int i = 0; i < 4; ++i) anim.startPosition[i] = matrix[12 + i];
 
   std::mt19937& engine = StartEngine();
   anim.velocity[0] = UniformReal(engine, -3.0f, 3.0f);

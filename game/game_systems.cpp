@@ -13,7 +13,8 @@
 #include "components/UI.h"
 #include "components/UTIL.h"
 #include "game/explosions.h"
-#include "game/game_config_access.h"
+#include "game/game_settings.h"
+#include "game/key_input.h"
 #include "game/gravity.h"
 #include "game/grid.h"
 #include "game/level_flow.h"
@@ -22,7 +23,8 @@
 #include "game/packet_control.h"
 #include "game/player.h"
 #include "game/scoring.h"
-#include "game/spawning.h"
+#include "game/packet_fall.h"
+#include "game/packet_spawn.h"
 #include "scores/high_scores.h"
 
 namespace {
@@ -30,13 +32,6 @@ namespace {
 constexpr float kGravityStepSeconds = 0.05f;
 constexpr float kMaskFlashSeconds = 0.4f;
 constexpr float kSlowestFallSpeed = 0.001f;
-
-bool IsKeyHeld(entt::registry& registry, UTIL::InputCode code) {
-  auto* input = registry.ctx().find<UTIL::Input>();
-  if (!input) return false;
-  float state = 0.0f;
-  return input->immediateInput.GetState(static_cast<int>(code), state) == GW::GReturn::SUCCESS && state > 0.0f;
-}
 
 UI::UIState CurrentState(entt::registry& registry) {
   const auto* ui = registry.ctx().find<UI::UIManager>();
@@ -145,10 +140,8 @@ void DestroyMatchedPieces(entt::registry& registry) {
 
   for (entt::entity piece : pieces) {
     if (!registry.valid(piece)) continue;
-    if (const auto* cell = registry.try_get<GAME::GridCell>(piece);
-        cell && gameGrid && cell->row >= 0 && cell->row < gameGrid->rows && cell->col >= 0 &&
-        cell->col < gameGrid->cols) {
-      gameGrid->cells[cell->row][cell->col] = entt::null;
+    if (const auto* cell = registry.try_get<GAME::GridCell>(piece); cell && gameGrid) {
+      ClearCell(*gameGrid, cell->row, cell->col);
     }
     if (registry.all_of<GAME::Virus>(piece)) std::cout << "[Explosion] Starting electrical burst for virus" << std::endl;
     StartExplosion(registry, piece);
@@ -180,8 +173,8 @@ void ScoreAndMarkMatch(entt::registry& registry, const GAME::MatchResult& result
 // Step 7.3: both halves enter their cells, become a landed pair and are matched.
 // Returns false when the tick must end.
 bool LockPacket(entt::registry& registry, const GAME::ActivePacket& packet) {
-  const entt::entity left = packet.left;
-  const entt::entity right = packet.right;
+  const entt::entity left = packet.leftHalf;
+  const entt::entity right = packet.rightHalf;
   if (!registry.all_of<GAME::GridCell>(left) || !registry.all_of<GAME::GridCell>(right)) {
     registry.ctx().erase<GAME::ActivePacket>();
     return false;
@@ -207,11 +200,11 @@ bool LockPacket(entt::registry& registry, const GAME::ActivePacket& packet) {
 // Step 7. Returns false when the tick must end.
 bool DropActivePacket(entt::registry& registry, double dt, float cellSize) {
   if (!gameGrid || !registry.ctx().contains<GAME::ActivePacket>()) return true;
-  UpdatePacketControl(registry, *gameGrid, static_cast<float>(dt));
+  UpdatePacketControl(registry, *gameGrid, dt);
 
   const GAME::ActivePacket packet = registry.ctx().get<GAME::ActivePacket>();
-  auto* leftFall = registry.valid(packet.left) ? registry.try_get<GAME::FallingState>(packet.left) : nullptr;
-  auto* rightFall = registry.valid(packet.right) ? registry.try_get<GAME::FallingState>(packet.right) : nullptr;
+  auto* leftFall = registry.valid(packet.leftHalf) ? registry.try_get<GAME::FallingState>(packet.leftHalf) : nullptr;
+  auto* rightFall = registry.valid(packet.rightHalf) ? registry.try_get<GAME::FallingState>(packet.rightHalf) : nullptr;
   if (!leftFall || !rightFall || leftFall->locked || rightFall->locked) return true;
 
   AddTime(leftFall->fallTimer, dt);
@@ -274,9 +267,7 @@ void SyncMeshInstances(entt::registry& registry) {
     const std::vector<entt::entity> meshes = registry.get<UTIL::MeshCollection>(object).meshEntities;
     for (entt::entity mesh : meshes) {
       if (!registry.valid(mesh) || !registry.all_of<DRAW::GPUInstance>(mesh)) continue;
-      registry.patch<DRAW::GPUInstance>(mesh, [&](DRAW::GPUInstance& instance) {
-        for (int i = 0; i < 16; ++i) instance.transform[i] = transform.matrix[i];
-      });
+      registry.patch<DRAW::GPUInstance>(mesh, [&](DRAW::GPUInstance& instance) { instance.transform = transform.matrix; });
     }
   }
 }
@@ -322,7 +313,7 @@ void UpdateGame(entt::registry& registry, entt::entity manager) {
 
   const double dt = FrameSeconds(registry);
   PrepareBoard(registry);
-  const float cellSize = ReadConfigFloatOr(registry, "Grid", "cellSize", 2.0f);
+  const float cellSize = ReadCellSizeOrDefault(registry);
   DestroyMatchedPieces(registry);
   AdvanceEffects(registry, dt);
   if (!DropActivePacket(registry, dt, cellSize)) return;

@@ -11,11 +11,11 @@
 #include "components/DRAW.h"
 #include "components/UI.h"
 #include "components/UTIL.h"
-#include "game/game_config_access.h"
+#include "game/game_settings.h"
 #include "game/game_systems.h"
 #include "game/grid.h"
 #include "game/next_piece_preview.h"
-#include "game/spawning.h"
+#include "game/packet_spawn.h"
 #include "game/virus_seeding.h"
 #include "scores/high_scores.h"
 
@@ -49,9 +49,8 @@ void RemovePiecesWith(entt::registry& registry) {
   const std::vector<entt::entity> pieces(view.begin(), view.end());
   for (entt::entity piece : pieces) {
     if (!registry.valid(piece)) continue;
-    if (const auto* cell = registry.try_get<GAME::GridCell>(piece); cell && gameGrid &&
-        cell->row >= 0 && cell->row < gameGrid->rows && cell->col >= 0 && cell->col < gameGrid->cols) {
-      gameGrid->cells[cell->row][cell->col] = entt::null;
+    if (const auto* cell = registry.try_get<GAME::GridCell>(piece); cell && gameGrid) {
+      ClearCell(*gameGrid, cell->row, cell->col);
     }
     if (const auto* meshes = registry.try_get<UTIL::MeshCollection>(piece)) {
       const std::vector<entt::entity> owned = meshes->meshEntities;

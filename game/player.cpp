@@ -9,7 +9,7 @@
 #include "components/DRAW.h"
 #include "components/GAME.h"
 #include "components/UTIL.h"
-#include "game/game_config_access.h"
+#include "game/game_settings.h"
 
 std::map<entt::entity, MaskFlashOriginal> maskFlashOriginals;
 
@@ -64,7 +64,8 @@ void InitGameEntities(entt::registry& registry) {
   registry.emplace<GAME::Health>(player, GAME::Health{hitpoints});
   registry.emplace<UTIL::MeshCollection>(player);
 
-  const std::string modelName = ReadConfigText(registry, "Player", "model");
+  const std::string modelName =
+      registry.ctx().get<UTIL::Config>().gameConfig->at("Player").at("model").as<std::string>();
   auto& models = registry.ctx().get<UTIL::ModelManager>().models;
   // An unknown name leaves an empty model in the table and an invisible player.
   const UTIL::ModelEntry& model = models[modelName];
@@ -80,8 +81,7 @@ void InitGameEntities(entt::registry& registry) {
       const DRAW::GPUInstance copy = *instance;
       registry.emplace<DRAW::GPUInstance>(mesh, copy);
       if (!transformTaken) {
-        auto& transform = registry.get<GAME::Transform>(player);
-        std::copy(copy.transform, copy.transform + 16, transform.matrix);
+        registry.get<GAME::Transform>(player).matrix = copy.transform;
         transformTaken = true;
       }
     }
@@ -138,7 +138,7 @@ void TriggerMaskFlash(entt::registry& registry, int32_t virusColor, float durati
     const auto* instance = registry.try_get<DRAW::GPUInstance>(mesh);
     if (!instance || maskFlashOriginals.count(mesh)) continue;
     MaskFlashOriginal original;
-    std::copy(instance->material.emissive, instance->material.emissive + 3, original.emissive);
+    original.emissive = instance->material.emissive;
     maskFlashOriginals[mesh] = original;
   }
   std::cout << "[PlayerMaskFlash] Stored " << maskFlashOriginals.size() << " player mesh emissive values"
@@ -159,7 +159,7 @@ void UpdateMaskFlash(entt::registry& registry, float dt) {
         if (!registry.valid(mesh)) continue;
         auto* instance = registry.try_get<DRAW::GPUInstance>(mesh);
         if (!instance) continue;
-        std::copy(stored.emissive, stored.emissive + 3, instance->material.emissive);
+        instance->material.emissive = stored.emissive;
         registry.patch<DRAW::GPUInstance>(mesh);
       }
       maskFlashOriginals.clear();
@@ -169,9 +169,9 @@ void UpdateMaskFlash(entt::registry& registry, float dt) {
         if (!registry.valid(mesh)) continue;
         auto* instance = registry.try_get<DRAW::GPUInstance>(mesh);
         if (!instance) continue;
-        for (int c = 0; c < 3; ++c) {
-          instance->material.emissive[c] = flash.flashColor[c] * flash.intensity + stored.emissive[c];
-        }
+        instance->material.emissive.x = flash.flashColor[0] * flash.intensity + stored.emissive.x;
+        instance->material.emissive.y = flash.flashColor[1] * flash.intensity + stored.emissive.y;
+        instance->material.emissive.z = flash.flashColor[2] * flash.intensity + stored.emissive.z;
         registry.patch<DRAW::GPUInstance>(mesh);
       }
     }

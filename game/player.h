@@ -7,9 +7,11 @@
 
 #include <entt/entt.hpp>
 
+#include "components/H2B.h"
+
 // Emissive colour of each player mesh as it was before the running flash tinted it.
 struct MaskFlashOriginal {
-  float emissive[3];
+  H2B::VECTOR emissive;
 };
 extern std::map<entt::entity, MaskFlashOriginal> maskFlashOriginals;
 
