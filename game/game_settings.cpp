@@ -3,7 +3,7 @@
 #include <exception>
 #include <stdexcept>
 
-#include "app/GameConfig.h"
+#include "app/game_config.h"
 #include "components/UTIL.h"
 
 namespace {
@@ -23,11 +23,11 @@ bool HasConfig(entt::registry& registry) {
 }
 
 int32_t ReadConfigInt(entt::registry& registry, const std::string& section, const std::string& key) {
-    return RequireConfig(registry).GetInt(section, key);
+    return RequireConfig(registry).at(section).at(key).as<int>();
 }
 
 float ReadConfigFloat(entt::registry& registry, const std::string& section, const std::string& key) {
-    return RequireConfig(registry).GetFloat(section, key);
+    return RequireConfig(registry).at(section).at(key).as<float>();
 }
 
 float ReadCellSizeOrDefault(entt::registry& registry) {

@@ -53,6 +53,7 @@ const UTIL::ModelEntry* FindModelWithMeshes(entt::registry& registry, const std:
 entt::entity CopyPieceMesh(entt::registry& registry, entt::entity source, float scale,
                            const std::array<float, 4>& translation, int32_t color) {
     const entt::entity mesh = registry.create();
+    if (source == entt::null || !registry.valid(source)) return mesh;
     // Copy before emplacing: the emplace may move the source's own storage.
     if (auto* geometry = registry.try_get<DRAW::GeometryData>(source)) {
         const DRAW::GeometryData copy = *geometry;
@@ -83,8 +84,8 @@ GAME::Transform PlacedTransform(const std::array<float, 4>& translation) {
 
 UTIL::Collider ScaledCollider(const UTIL::Collider& collider, float scale) {
     UTIL::Collider scaled = collider;
-    scaled.extents.x *= scale;
-    scaled.extents.y *= scale;
-    scaled.extents.z *= scale;
+    scaled.extents[0] *= scale;
+    scaled.extents[1] *= scale;
+    scaled.extents[2] *= scale;
     return scaled;
 }
