@@ -18,7 +18,7 @@
 #include "game/gravity.h"
 #include "game/grid.h"
 #include "game/level_flow.h"
-#include "game/matching.h"
+#include "game/match_detector.h"
 #include "game/next_piece_preview.h"
 #include "game/packet_control.h"
 #include "game/player.h"
