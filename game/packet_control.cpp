@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "components/UI.h"
+#include "components/UTIL.h"
 #include "game/game_settings.h"
 #include "game/key_input.h"
 #include "game/packet_moves.h"
@@ -63,16 +64,16 @@ void UpdatePacketControl(entt::registry& registry, GAME::Grid& grid, double dt) 
     control->moveTimer = AddSeconds(control->moveTimer, dt);
     if (control->moveTimer >= control->moveInterval) {
         int direction = 0;
-        if (IsKeyHeld(registry, kKeyLeft))
+        if (IsKeyHeld(registry, UTIL::InputCode::LEFT))
             direction = -1;
-        else if (IsKeyHeld(registry, kKeyRight))
+        else if (IsKeyHeld(registry, UTIL::InputCode::RIGHT))
             direction = 1;
         if (direction != 0 && ShiftPacketHorizontally(registry, grid, *packet, direction, cellSize))
             control->moveTimer = 0.0f;
     }
 
     control->rotateTimer = AddSeconds(control->rotateTimer, dt);
-    const bool rotateHeld = IsKeyHeld(registry, kKeySpace);
+    const bool rotateHeld = IsKeyHeld(registry, UTIL::InputCode::SPACE);
     if (rotateHeld && !rotateKeyWasDown && control->rotateTimer >= control->rotateInterval) {
         if (RotatePacket(registry, grid, *packet, cellSize)) control->rotateTimer = 0.0f;
     }
@@ -89,7 +90,7 @@ void UpdatePacketControl(entt::registry& registry, GAME::Grid& grid, double dt) 
         }
     }
     speed *= control->speedMultiplier;
-    if (IsKeyHeld(registry, kKeyDown)) speed *= 10.0f;
+    if (IsKeyHeld(registry, UTIL::InputCode::DOWN)) speed *= 10.0f;
     registry.get<GAME::FallingState>(packet->leftHalf).fallSpeed = speed;
     registry.get<GAME::FallingState>(packet->rightHalf).fallSpeed = speed;
 }

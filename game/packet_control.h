@@ -5,12 +5,6 @@
 
 #include "components/GAME.h"
 
-// Key codes the control polls.
-constexpr int kKeySpace = 23;  // rotate
-constexpr int kKeyLeft = 31;
-constexpr int kKeyRight = 32;
-constexpr int kKeyDown = 34;  // soft drop
-
 // Creates the move and turn timers with their defaults when the context has none.
 void EnsurePacketControl(entt::registry& registry);
 

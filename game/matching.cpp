@@ -1,4 +1,4 @@
-#include "game/match_detector.h"
+#include "game/matching.h"
 
 #include <iostream>
 #include <set>
