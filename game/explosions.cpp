@@ -16,6 +16,8 @@
 
 namespace {
 
+const SoundEffectPlayer kSounds;
+
 constexpr float kVirusDuration = 0.8f;
 constexpr float kPacketDuration = 0.5f;
 constexpr float kPiApprox = 3.14159f;
@@ -162,7 +164,7 @@ void StartExplosion(entt::registry& registry, entt::entity piece) {
   std::cout << "[Explosion] Started " << (isVirus ? "ELECTRICAL" : "PACKET") << " explosion for entity "
             << static_cast<uint32_t>(entt::to_integral(piece)) << " with color " << colorCode << std::endl;
   if (isVirus) {
-    SoundEffectPlayer::Play("../Audio Files/SFX/EXPLOSION.wav");
+    kSounds.Play(kSounds.explosionSound);
     std::cout << "[Sound] Playing virus explosion SFX" << std::endl;
   }
 }

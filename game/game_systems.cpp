@@ -18,7 +18,7 @@
 #include "game/gravity.h"
 #include "game/grid.h"
 #include "game/level_flow.h"
-#include "game/match_detector.h"
+#include "game/matching.h"
 #include "game/next_piece_preview.h"
 #include "game/packet_control.h"
 #include "game/player.h"
@@ -28,6 +28,9 @@
 #include "scores/high_scores.h"
 
 namespace {
+
+const MusicPlayer kMusic;
+const SoundEffectPlayer kSounds;
 
 constexpr float kGravityStepSeconds = 0.05f;
 constexpr float kMaskFlashSeconds = 0.4f;
@@ -85,13 +88,13 @@ void TogglePause(entt::registry& registry, entt::entity manager) {
   if ((state == UI::UIState::IN_GAME_HUD || state == UI::UIState::PAUSE_MENU) && escapeHeld && !pauseKeyWasDown) {
     if (registry.all_of<GAME::Pause>(manager)) {
       registry.remove<GAME::Pause>(manager);
-      MusicPlayer::Resume();
-      SoundEffectPlayer::Play("../Audio Files/SFX/SELECT.wav");
+      kMusic.Resume();
+      kSounds.Play(kSounds.selectSound);
       SetState(registry, UI::UIState::IN_GAME_HUD);
     } else {
       registry.emplace<GAME::Pause>(manager);
-      MusicPlayer::Pause();
-      SoundEffectPlayer::Play("../Audio Files/SFX/SELECT.wav");
+      kMusic.Pause();
+      kSounds.Play(kSounds.selectSound);
       SetState(registry, UI::UIState::PAUSE_MENU);
     }
   }
@@ -107,13 +110,13 @@ bool ScreenLeavesGameAlone(entt::registry& registry) {
 
 // Step 3. The game's track starts again whenever it has stopped while the game runs.
 void KeepMusicPlaying(entt::registry& registry) {
-  if (CurrentState(registry) != UI::UIState::IN_GAME_HUD || MusicPlayer::IsPlaying()) return;
+  if (CurrentState(registry) != UI::UIState::IN_GAME_HUD || kMusic.IsPlaying()) return;
   const auto* options = registry.ctx().find<UI::OptionsState>();
   const int musicType = options ? static_cast<int>(options->musicType) : 0;
   if (musicType == 0) {
-    MusicPlayer::Play("../Audio Files/Music/PULSE.wav");
+    kMusic.Play(kMusic.pulseMusic);
   } else if (musicType == 1) {
-    MusicPlayer::Play("../Audio Files/Music/DRIFT.wav");
+    kMusic.Play(kMusic.driftMusic);
   }
 }
 
@@ -252,8 +255,8 @@ bool SpawnOrEndGame(entt::registry& registry, entt::entity manager) {
   }
   if (SpawnNextPacket(registry, *gameGrid)) return true;
 
-  MusicPlayer::Stop();
-  SoundEffectPlayer::Play("../Audio Files/SFX/GAMEOVER.wav");
+  kMusic.Stop();
+  kSounds.Play(kSounds.gameOverSound);
   std::cout << "[GAME OVER] Cannot spawn" << std::endl;
   RecordHighScore(registry);
   registry.emplace_or_replace<GAME::GameOver>(manager);
@@ -279,7 +282,7 @@ void CompleteLevel(entt::registry& registry, entt::entity manager, double dt) {
   GAME::LevelProgress& progress = EmplaceLevelProgress(registry).first;
 
   if (!progress.levelComplete) {
-    SoundEffectPlayer::Play("../Audio Files/SFX/WIN_LEVEL.wav");
+    kSounds.Play(kSounds.winLevelSound);
     std::cout << "\n=== LEVEL " << progress.currentLevel << " COMPLETE! ===" << std::endl;
     if (const GAME::Score* score = CurrentScore(registry)) {
       std::cout << "Current Score: " << score->score << std::endl;
@@ -301,6 +304,9 @@ void CompleteLevel(entt::registry& registry, entt::entity manager, double dt) {
 }
 
 entt::registry* playEventRegistry = nullptr;
+
+// The dispatcher hands its handlers the event as well; a new game needs only the registry.
+void OnPlayButtonPressed(entt::registry& registry, const UI::PlayButtonPressed&) { StartNewGame(registry); }
 
 }  // namespace
 
@@ -328,8 +334,8 @@ void ConnectGameSystems(entt::registry& registry) {
   registry.on_update<GAME::GameManager>().connect<&UpdateGame>();
   if (!playEventRegistry) playEventRegistry = &registry;
   auto& dispatcher = registry.ctx().get<entt::dispatcher>();
-  dispatcher.sink<UI::PlayButtonPressed>().disconnect<&StartNewGame>(*playEventRegistry);
-  dispatcher.sink<UI::PlayButtonPressed>().connect<&StartNewGame>(*playEventRegistry);
+  dispatcher.sink<UI::PlayButtonPressed>().disconnect<&OnPlayButtonPressed>(*playEventRegistry);
+  dispatcher.sink<UI::PlayButtonPressed>().connect<&OnPlayButtonPressed>(*playEventRegistry);
 }
 
 static const ConnectorRegistration connectorRegistration{4, ConnectGameSystems};

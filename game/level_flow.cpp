@@ -21,6 +21,8 @@
 
 namespace {
 
+const MusicPlayer kMusic;
+
 constexpr int32_t kLevelOneVirusesWithoutOptions = 4;
 constexpr int32_t kMostVirusesPerLevel = 96;
 
@@ -73,7 +75,7 @@ std::pair<GAME::LevelProgress&, bool> EmplaceLevelProgress(entt::registry& regis
 
 void StartNewGame(entt::registry& registry) {
   std::cout << "[Play] Starting new game..." << std::endl;
-  MusicPlayer::Stop();
+  kMusic.Stop();
 
   for (entt::entity manager : registry.view<GAME::GameManager>()) {
     registry.remove<GAME::MainMenu, GAME::GameOver>(manager);

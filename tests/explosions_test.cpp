@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "game/grid.h"
 #include "game/virus_seeding.h"
 #include "game_test_world.h"
@@ -62,7 +64,9 @@ TEST(Explosions, VirusLastsTwentyFourTicksAndPacketHalfFifteenWithOrWithoutMeshe
     EXPECT_NE(out.find(c.virus ? "explosion for entity" : "[Explosion] Started PACKET"), std::string::npos);
     EXPECT_NE(out.find("[Explosion] Animation complete - destroying entity"), std::string::npos);
     EXPECT_EQ(out.find("[Sound] Playing virus explosion SFX") != std::string::npos, c.virus);
-    if (c.withMeshes) EXPECT_FALSE(world.registry.valid(mesh)) << "its meshes go with it";
+    if (c.withMeshes) {
+      EXPECT_FALSE(world.registry.valid(mesh)) << "its meshes go with it";
+    }
   }
 }
 

@@ -4,6 +4,7 @@
 
 #include "game/grid.h"
 #include "game/level_flow.h"
+#include "game/next_piece_preview.h"
 #include "game/player.h"
 #include "game/virus_seeding.h"
 #include "game_test_world.h"
