@@ -26,7 +26,6 @@ static const ConnectorRegistration meshCollectionRegistration{5, ConnectMeshColl
 
 void InitLeaderboard(entt::registry&) {}
 void InitGameEntities(entt::registry&) {}
-void DestroyGameGrid() {}
 
 // The surface handle, without a surface: every query fails until the renderer's kit is here.
 namespace GW {
