@@ -222,6 +222,8 @@ TEST(GameFlow, ResetLevelKeepsTheScoreAndEndsTheCombo) {
   world.registry.get<GAME::Score>(scoreEntity).score = 1234;
   auto comboEntity = *world.registry.view<GAME::ComboTracker>().begin();
   world.registry.get<GAME::ComboTracker>(comboEntity).count = 3;
+  testing::internal::GetCapturedStdout();
+  testing::internal::CaptureStdout();
   ResetLevel(world.registry);
   const std::string out = testing::internal::GetCapturedStdout();
   EXPECT_EQ(out, "[Reset] Preparing for new level...\n[Reset] Level reset complete\n");

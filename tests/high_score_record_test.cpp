@@ -91,7 +91,7 @@ TEST(HighScoreRecord, FullTableTakesOnlyAStrictlyHigherScoreInItsPlace) {
       continue;
     }
     EXPECT_EQ(lines[c.rowOfNewEntry].substr(0, 4), "PLR|") << c.score;
-    EXPECT_EQ(lines[9].substr(0, 3), c.score == 550 ? "PLR" : "R8") << "the lowest row is dropped";
+    EXPECT_EQ(lines[9].rfind(c.score == 550 ? "PLR|" : "R8|", 0), 0u) << "the lowest row is dropped";
   }
 }
 

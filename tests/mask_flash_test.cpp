@@ -40,7 +40,7 @@ TEST(MaskFlash, GlowsInTheVirusColourAndRestoresTheOwnColourAfterPointFourSecond
   for (int i = 0; i < 4; ++i) UpdateMaskFlash(world.registry, 0.01f);  // t = 0.1: peak 3.5
   EXPECT_NEAR(world.Emissive().z, 4.0f * 3.5f + own.z, 0.05f);
   EXPECT_NEAR(world.Emissive().y, 1.5f * 3.5f + own.y, 0.05f);
-  for (int i = 0; i < 29; ++i) UpdateMaskFlash(world.registry, 0.01f);  // t = 0.39
+  for (int i = 0; i < 35; ++i) UpdateMaskFlash(world.registry, 0.01f);  // t = 0.39
   const std::string before = testing::internal::GetCapturedStdout();
   EXPECT_EQ(before.find("Flash complete"), std::string::npos);
   testing::internal::CaptureStdout();
