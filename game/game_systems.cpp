@@ -303,8 +303,6 @@ void CompleteLevel(entt::registry& registry, entt::entity manager, double dt) {
   }
 }
 
-entt::registry* playEventRegistry = nullptr;
-
 // The dispatcher hands its handlers the event as well; a new game needs only the registry.
 void OnPlayButtonPressed(entt::registry& registry, const UI::PlayButtonPressed&) { StartNewGame(registry); }
 
@@ -332,10 +330,11 @@ void UpdateGame(entt::registry& registry, entt::entity manager) {
 void ConnectGameSystems(entt::registry& registry) {
   registry.on_update<GAME::GameManager>().disconnect<&UpdateGame>();
   registry.on_update<GAME::GameManager>().connect<&UpdateGame>();
-  if (!playEventRegistry) playEventRegistry = &registry;
+  // Bound to the registry whose dispatcher it is: a pointer kept from an earlier registry
+  // would start the game in one that may no longer exist.
   auto& dispatcher = registry.ctx().get<entt::dispatcher>();
-  dispatcher.sink<UI::PlayButtonPressed>().disconnect<&OnPlayButtonPressed>(*playEventRegistry);
-  dispatcher.sink<UI::PlayButtonPressed>().connect<&OnPlayButtonPressed>(*playEventRegistry);
+  dispatcher.sink<UI::PlayButtonPressed>().disconnect<&OnPlayButtonPressed>(registry);
+  dispatcher.sink<UI::PlayButtonPressed>().connect<&OnPlayButtonPressed>(registry);
 }
 
 static const ConnectorRegistration connectorRegistration{4, ConnectGameSystems};

@@ -85,6 +85,15 @@ void StartNewGame(entt::registry& registry) {
   DestroyAllWith<GAME::ComboTracker>(registry);
   DestroyAllWith<GAME::Virus>(registry);
   DestroyAllWith<GAME::DataPacket>(registry);
+  // The new game builds its own preview at the same spot; the old models would stay there
+  // beside the new ones.
+  auto previews = registry.view<GAME::NextPiecePreview>();
+  for (entt::entity preview : std::vector<entt::entity>(previews.begin(), previews.end())) {
+    const GAME::NextPiecePreview models = registry.get<GAME::NextPiecePreview>(preview);
+    DestroyPreviewMesh(registry, models.leftPreview);
+    DestroyPreviewMesh(registry, models.rightPreview);
+    registry.destroy(preview);
+  }
   // The halves it named are gone; a stale packet would be steered and locked by the tick.
   registry.ctx().erase<GAME::ActivePacket>();
 

@@ -196,6 +196,9 @@ TEST(GameFlow, NewGameDropsThePreviousGameIncludingItsFallingPacket) {
   testing::internal::GetCapturedStdout();
   EXPECT_EQ(world.CountOf<GAME::Virus>(), 4u) << "no options: four viruses";
   EXPECT_EQ(world.CountOf<GAME::Score>(), 1u);
+  EXPECT_EQ(world.CountOf<GAME::NextPiecePreview>(), 1u) << "the old preview and its models are gone";
+  EXPECT_EQ(world.CountOf<UTIL::MeshCollection>(), world.CountOf<GAME::Virus>() + 2 + 2)
+      << "viruses, the packet's two halves and the two preview models";
 }
 
 TEST(GameFlow, FirstLevelVirusCountFollowsTheOptionsAndLaterLevelsTheirNumber) {

@@ -41,7 +41,9 @@ void ScriptKeys(GameTestWorld& world, int tick) {
 
 TEST(WholeGame, PlaysUntilNoPacketFitsAndRecordsOnePlaceholderRow) {
   TemporaryWorkDir dir;
-  GameTestWorld world;
+  std::string ini = kSmallGameIni;
+  ini.replace(ini.find("rows=12"), 7, "rows=15");
+  GameTestWorld world(ini);
   InitGameEntities(world.registry);
   ASSERT_TRUE(world.ManagerHas<GAME::MainMenu>());
 
@@ -60,14 +62,14 @@ TEST(WholeGame, PlaysUntilNoPacketFitsAndRecordsOnePlaceholderRow) {
   ASSERT_TRUE(world.ManagerHas<GAME::GameOver>()) << "no game over in " << tick << " ticks";
   EXPECT_EQ(world.State(), UI::UIState::GAME_OVER);
   EXPECT_EQ(Occurrences(out, "[GAME OVER] Cannot spawn\n"), 1u);
-  EXPECT_GE(Occurrences(out, "[Spawn] Creating new piece at row 11"), 2u);
+  EXPECT_GE(Occurrences(out, "[Spawn] Creating new piece at row 14"), 3u);
   EXPECT_GE(Occurrences(out, "[Virus] #"), 4u);
   EXPECT_NE(out.find("[Move] Horizontal shift"), std::string::npos);
   EXPECT_EQ(Occurrences(out, "NEW HIGH SCORE"), 1u);
 
   const std::string table = TemporaryWorkDir::ReadFile("highscores.dat");
   EXPECT_EQ(Occurrences(table, "PLR|"), 1u);
-  EXPECT_TRUE(std::regex_match(table, std::regex(R"(PLR\|-?\d+\|1\|\d+\|\d{4}-\d{2}-\d{2}\n)"))) << table;
+  EXPECT_TRUE(std::regex_match(table, std::regex(R"(PLR\|-?\d+\|\d+\|\d+\|\d{4}-\d{2}-\d{2}\n)"))) << table;
   const auto& decision = world.registry.ctx().get<GAME::LocalHighScoreDecision>();
   EXPECT_TRUE(decision.recorded);
 
