@@ -25,7 +25,7 @@ struct ActiveHalves {
     }
 };
 
-using HandledSet = std::unordered_set<entt::id_type>;
+using HandledSet = std::unordered_set<std::uint32_t>;
 
 bool Handled(const HandledSet& handled, entt::entity entity) {
     return handled.count(entt::to_integral(entity)) != 0;

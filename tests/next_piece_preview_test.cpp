@@ -76,7 +76,7 @@ TEST_F(GameBoardTest, TheFirstPacketTakesTheInitialColoursAndThePreviewIsRenewed
         const auto& meshes = registry.get<UTIL::MeshCollection>(model).meshEntities;
         ASSERT_EQ(meshes.size(), 1u);
         EXPECT_FLOAT_EQ(registry.get<DRAW::GPUInstance>(meshes[0]).transform[0], 0.4f);
-        EXPECT_FALSE(registry.any_of<GAME::PuzzleColor, GAME::GridCell, GAME::Virus>(model));
+        EXPECT_FALSE((registry.any_of<GAME::PuzzleColor, GAME::GridCell, GAME::Virus>(model)));
     }
 }
 
