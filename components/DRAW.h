@@ -1,10 +1,10 @@
 #pragma once
 // Components and context variables of the DRAW namespace shared by several subsystems.
-
 #include <vulkan/vulkan.h>
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "GW/GVulkanSurface.h"
@@ -95,6 +95,25 @@ struct TextureData {
   VkBuffer stagingBuffer = VK_NULL_HANDLE;
   VkDeviceMemory stagingMemory = VK_NULL_HANDLE;
   VkCommandPool commandPool = VK_NULL_HANDLE;
+};
+
+// ---- Application shell ----
+
+// Start-up settings of the renderer, consumed when DRAW::VulkanRenderer is emplaced.
+struct VulkanRendererInitialization {
+    std::string vertexShader;  // path of the vertex shader source
+    std::string pixelShader;   // path of the pixel shader source
+    VkClearColorValue clearColor{{0.1f, 0.1f, 0.15f, 1.0f}};
+    VkClearDepthStencilValue depthStencil{1.0f, 0u};
+    float fovDegrees = 75.0f;
+    float nearPlane = 0.1f;
+    float farPlane = 100.0f;
+};
+
+// The camera; its world matrix (row-major, for row vectors) has the camera's position in its
+// fourth row.
+struct Camera {
+    std::array<float, 16> worldMatrix{};
 };
 
 }  // namespace DRAW
