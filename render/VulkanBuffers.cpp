@@ -30,7 +30,8 @@ void DestroyBufferPair(VkDevice device, VkBuffer& buffer, VkDeviceMemory& memory
 void WriteInstanceBinding(VkDevice device, VkDescriptorSet set, VkBuffer buffer) {
   if (!set || !buffer) return;
   VkDescriptorBufferInfo info{buffer, 0, VK_WHOLE_SIZE};
-  VkWriteDescriptorSet write{VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET};
+  VkWriteDescriptorSet write{};
+  write.sType = VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET;
   write.dstSet = set;
   write.dstBinding = 1;
   write.descriptorCount = 1;
@@ -98,7 +99,8 @@ void CreateGpuBuffer(VkPhysicalDevice physicalDevice, VkDevice device, uint64_t 
   *buffer = VK_NULL_HANDLE;
   *memory = VK_NULL_HANDLE;
   if (!device || size == 0) return;
-  VkBufferCreateInfo info{VK_STRUCTURE_TYPE_BUFFER_CREATE_INFO};
+  VkBufferCreateInfo info{};
+  info.sType = VK_STRUCTURE_TYPE_BUFFER_CREATE_INFO;
   info.size = size;
   info.usage = usage;
   info.sharingMode = VK_SHARING_MODE_EXCLUSIVE;
@@ -118,7 +120,8 @@ void CreateGpuBuffer(VkPhysicalDevice physicalDevice, VkDevice device, uint64_t 
     *buffer = VK_NULL_HANDLE;
     return;
   }
-  VkMemoryAllocateInfo allocate{VK_STRUCTURE_TYPE_MEMORY_ALLOCATE_INFO};
+  VkMemoryAllocateInfo allocate{};
+  allocate.sType = VK_STRUCTURE_TYPE_MEMORY_ALLOCATE_INFO;
   allocate.allocationSize = requirements.size;
   allocate.memoryTypeIndex = type;
   if (vkAllocateMemory(device, &allocate, nullptr, memory) != VK_SUCCESS) {
@@ -256,10 +259,9 @@ void UploadSceneData(entt::registry& registry, entt::entity entity) {
   auto cameras = registry.view<DRAW::Camera>();
   if (!cameras.empty()) {
     const GW::MATH::GMATRIXF& world = registry.get<DRAW::Camera>(*cameras.begin()).worldMatrix;
-    for (int i = 0; i < 4; ++i) scene->camPos[i] = world.data[12 + i];
-    GW::MATH::GMATRIXF view;
-    if (static_cast<int>(GW::MATH::InvertMatrix(world, view)) >= 1)
-      std::memcpy(scene->view.data(), view.data, sizeof(view.data));
+    for (int i = 0; i < 4; ++i) scene->camPos[i] = world[12 + i];
+    GW::MATH::GMATRIXF view{};
+    if (G_PASS(GW::MATH::InvertMatrix(world, view))) scene->view = view;
   }
   auto& uniforms = registry.get<DRAW::VulkanUniformBuffer>(entity);
   const unsigned int image = CurrentImage(*renderer);

@@ -29,7 +29,9 @@ bool LoadImageTexture(entt::registry& registry, entt::entity* entity, const char
   const VkDeviceSize byteSize = static_cast<VkDeviceSize>(texture->width) * 4 * texture->height;
   const VkExtent3D extent{static_cast<uint32_t>(texture->width), static_cast<uint32_t>(texture->height), 1};
 
-  VkImageCreateInfo imageInfo{VK_STRUCTURE_TYPE_IMAGE_CREATE_INFO};
+  VkImageCreateInfo imageInfo{};
+
+  imageInfo.sType = VK_STRUCTURE_TYPE_IMAGE_CREATE_INFO;
   imageInfo.imageType = VK_IMAGE_TYPE_2D;
   imageInfo.format = VK_FORMAT_R8G8B8A8_UNORM;
   imageInfo.extent = extent;
@@ -52,20 +54,25 @@ bool LoadImageTexture(entt::registry& registry, entt::entity* entity, const char
     stbi_image_free(pixels);
     return false;
   }
-  VkMemoryAllocateInfo imageAllocate{VK_STRUCTURE_TYPE_MEMORY_ALLOCATE_INFO};
+  VkMemoryAllocateInfo imageAllocate{};
+  imageAllocate.sType = VK_STRUCTURE_TYPE_MEMORY_ALLOCATE_INFO;
   imageAllocate.allocationSize = imageNeeds.size;
   imageAllocate.memoryTypeIndex = imageType;
   VkResultCheck(vkAllocateMemory(device, &imageAllocate, nullptr, &texture->imageMemory));
   VkResultCheck(vkBindImageMemory(device, texture->image, texture->imageMemory, 0));
 
-  VkImageViewCreateInfo viewInfo{VK_STRUCTURE_TYPE_IMAGE_VIEW_CREATE_INFO};
+  VkImageViewCreateInfo viewInfo{};
+
+  viewInfo.sType = VK_STRUCTURE_TYPE_IMAGE_VIEW_CREATE_INFO;
   viewInfo.image = texture->image;
   viewInfo.viewType = VK_IMAGE_VIEW_TYPE_2D;
   viewInfo.format = VK_FORMAT_R8G8B8A8_UNORM;
   viewInfo.subresourceRange = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, 1};
   VkResultCheck(vkCreateImageView(device, &viewInfo, nullptr, &texture->imageView));
 
-  VkSamplerCreateInfo samplerInfo{VK_STRUCTURE_TYPE_SAMPLER_CREATE_INFO};
+  VkSamplerCreateInfo samplerInfo{};
+
+  samplerInfo.sType = VK_STRUCTURE_TYPE_SAMPLER_CREATE_INFO;
   samplerInfo.magFilter = VK_FILTER_LINEAR;
   samplerInfo.minFilter = VK_FILTER_LINEAR;
   samplerInfo.mipmapMode = VK_SAMPLER_MIPMAP_MODE_LINEAR;
@@ -85,7 +92,9 @@ bool LoadImageTexture(entt::registry& registry, entt::entity* entity, const char
   texture->textureId = ImGui_ImplVulkan_AddTexture(texture->sampler, texture->imageView,
                                                    VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL);
 
-  VkBufferCreateInfo stagingInfo{VK_STRUCTURE_TYPE_BUFFER_CREATE_INFO};
+  VkBufferCreateInfo stagingInfo{};
+
+  stagingInfo.sType = VK_STRUCTURE_TYPE_BUFFER_CREATE_INFO;
   stagingInfo.size = byteSize;
   stagingInfo.usage = VK_BUFFER_USAGE_TRANSFER_SRC_BIT;
   stagingInfo.sharingMode = VK_SHARING_MODE_EXCLUSIVE;
@@ -99,7 +108,8 @@ bool LoadImageTexture(entt::registry& registry, entt::entity* entity, const char
     stbi_image_free(pixels);
     return false;
   }
-  VkMemoryAllocateInfo stagingAllocate{VK_STRUCTURE_TYPE_MEMORY_ALLOCATE_INFO};
+  VkMemoryAllocateInfo stagingAllocate{};
+  stagingAllocate.sType = VK_STRUCTURE_TYPE_MEMORY_ALLOCATE_INFO;
   stagingAllocate.allocationSize = stagingNeeds.size;
   stagingAllocate.memoryTypeIndex = stagingType;
   VkResultCheck(vkAllocateMemory(device, &stagingAllocate, nullptr, &texture->stagingMemory));
@@ -109,7 +119,8 @@ bool LoadImageTexture(entt::registry& registry, entt::entity* entity, const char
   VkResultCheck(vkMapMemory(device, texture->stagingMemory, 0, byteSize, 0, &mapped));
   std::memcpy(mapped, pixels, byteSize);
   // The memory may not be coherent; a flush must cover whole atoms, so flush all of it.
-  VkMappedMemoryRange range{VK_STRUCTURE_TYPE_MAPPED_MEMORY_RANGE};
+  VkMappedMemoryRange range{};
+  range.sType = VK_STRUCTURE_TYPE_MAPPED_MEMORY_RANGE;
   range.memory = texture->stagingMemory;
   range.offset = 0;
   range.size = VK_WHOLE_SIZE;
@@ -118,22 +129,28 @@ bool LoadImageTexture(entt::registry& registry, entt::entity* entity, const char
   stbi_image_free(pixels);
 
   const uint32_t queueFamily = ImGui_ImplVulkanH_SelectQueueFamilyIndex(renderer.physicalDevice);
-  VkCommandPoolCreateInfo poolInfo{VK_STRUCTURE_TYPE_COMMAND_POOL_CREATE_INFO};
+  VkCommandPoolCreateInfo poolInfo{};
+  poolInfo.sType = VK_STRUCTURE_TYPE_COMMAND_POOL_CREATE_INFO;
   poolInfo.flags = VK_COMMAND_POOL_CREATE_TRANSIENT_BIT | VK_COMMAND_POOL_CREATE_RESET_COMMAND_BUFFER_BIT;
   poolInfo.queueFamilyIndex = queueFamily;
   vkCreateCommandPool(device, &poolInfo, nullptr, &texture->commandPool);
 
-  VkCommandBufferAllocateInfo allocate{VK_STRUCTURE_TYPE_COMMAND_BUFFER_ALLOCATE_INFO};
+  VkCommandBufferAllocateInfo allocate{};
+
+  allocate.sType = VK_STRUCTURE_TYPE_COMMAND_BUFFER_ALLOCATE_INFO;
   allocate.commandPool = texture->commandPool;
   allocate.level = VK_COMMAND_BUFFER_LEVEL_PRIMARY;
   allocate.commandBufferCount = 1;
   VkCommandBuffer commands = VK_NULL_HANDLE;
   VkResultCheck(vkAllocateCommandBuffers(device, &allocate, &commands));
-  VkCommandBufferBeginInfo begin{VK_STRUCTURE_TYPE_COMMAND_BUFFER_BEGIN_INFO};
+  VkCommandBufferBeginInfo begin{};
+  begin.sType = VK_STRUCTURE_TYPE_COMMAND_BUFFER_BEGIN_INFO;
   begin.flags = VK_COMMAND_BUFFER_USAGE_ONE_TIME_SUBMIT_BIT;
   VkResultCheck(vkBeginCommandBuffer(commands, &begin));
 
-  VkImageMemoryBarrier toTransfer{VK_STRUCTURE_TYPE_IMAGE_MEMORY_BARRIER};
+  VkImageMemoryBarrier toTransfer{};
+
+  toTransfer.sType = VK_STRUCTURE_TYPE_IMAGE_MEMORY_BARRIER;
   toTransfer.srcAccessMask = 0;
   toTransfer.dstAccessMask = VK_ACCESS_TRANSFER_WRITE_BIT;
   toTransfer.oldLayout = VK_IMAGE_LAYOUT_UNDEFINED;
@@ -166,7 +183,8 @@ bool LoadImageTexture(entt::registry& registry, entt::entity* entity, const char
   VkQueue queue = VK_NULL_HANDLE;
   vkGetDeviceQueue(device, queueFamily, 0, &queue);
   VkResultCheck(vkEndCommandBuffer(commands));
-  VkSubmitInfo submit{VK_STRUCTURE_TYPE_SUBMIT_INFO};
+  VkSubmitInfo submit{};
+  submit.sType = VK_STRUCTURE_TYPE_SUBMIT_INFO;
   submit.commandBufferCount = 1;
   submit.pCommandBuffers = &commands;
   VkResultCheck(vkQueueSubmit(queue, 1, &submit, VK_NULL_HANDLE));

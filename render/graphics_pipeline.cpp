@@ -21,21 +21,24 @@ void CreateDescriptorResources(entt::registry& registry, entt::entity entity) {
   bindings[1].descriptorType = VK_DESCRIPTOR_TYPE_STORAGE_BUFFER;
   bindings[1].descriptorCount = 1;
   bindings[1].stageFlags = VK_SHADER_STAGE_VERTEX_BIT | VK_SHADER_STAGE_FRAGMENT_BIT;
-  VkDescriptorSetLayoutCreateInfo layoutInfo{VK_STRUCTURE_TYPE_DESCRIPTOR_SET_LAYOUT_CREATE_INFO};
+  VkDescriptorSetLayoutCreateInfo layoutInfo{};
+  layoutInfo.sType = VK_STRUCTURE_TYPE_DESCRIPTOR_SET_LAYOUT_CREATE_INFO;
   layoutInfo.bindingCount = 2;
   layoutInfo.pBindings = bindings;
   vkCreateDescriptorSetLayout(renderer.device, &layoutInfo, nullptr, &renderer.descriptorSetLayout);
 
   VkDescriptorPoolSize sizes[2] = {{VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, imageCount},
                                    {VK_DESCRIPTOR_TYPE_STORAGE_BUFFER, imageCount}};
-  VkDescriptorPoolCreateInfo poolInfo{VK_STRUCTURE_TYPE_DESCRIPTOR_POOL_CREATE_INFO};
+  VkDescriptorPoolCreateInfo poolInfo{};
+  poolInfo.sType = VK_STRUCTURE_TYPE_DESCRIPTOR_POOL_CREATE_INFO;
   poolInfo.maxSets = imageCount;
   poolInfo.poolSizeCount = 2;
   poolInfo.pPoolSizes = sizes;
   vkCreateDescriptorPool(renderer.device, &poolInfo, nullptr, &renderer.descriptorPool);
 
   for (unsigned int i = 0; i < imageCount; ++i) {
-    VkDescriptorSetAllocateInfo allocate{VK_STRUCTURE_TYPE_DESCRIPTOR_SET_ALLOCATE_INFO};
+    VkDescriptorSetAllocateInfo allocate{};
+    allocate.sType = VK_STRUCTURE_TYPE_DESCRIPTOR_SET_ALLOCATE_INFO;
     allocate.descriptorPool = renderer.descriptorPool;
     allocate.descriptorSetCount = 1;
     allocate.pSetLayouts = &renderer.descriptorSetLayout;
@@ -60,7 +63,8 @@ void CreateDescriptorResources(entt::registry& registry, entt::entity entity) {
     // A buffer whose creation failed is null; a write naming it would be invalid.
     if (uniformInfo.buffer) {
       VkWriteDescriptorSet& w = writes[writeCount++];
-      w = {VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET};
+      w = {};
+      w.sType = VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET;
       w.dstSet = rendererNow.descriptorSets[i];
       w.dstBinding = 0;
       w.descriptorCount = 1;
@@ -69,7 +73,8 @@ void CreateDescriptorResources(entt::registry& registry, entt::entity entity) {
     }
     if (instanceInfo.buffer) {
       VkWriteDescriptorSet& w = writes[writeCount++];
-      w = {VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET};
+      w = {};
+      w.sType = VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET;
       w.dstSet = rendererNow.descriptorSets[i];
       w.dstBinding = 1;
       w.descriptorCount = 1;
@@ -87,11 +92,13 @@ void CreateGraphicsPipeline(entt::registry& registry, entt::entity entity) {
   VkPipelineShaderStageCreateInfo stages[2]{};
   {
     const auto& renderer = registry.get<DRAW::VulkanRenderer>(entity);
-    stages[0] = {VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO};
+    stages[0] = {};
+    stages[0].sType = VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO;
     stages[0].stage = VK_SHADER_STAGE_VERTEX_BIT;
     stages[0].module = renderer.vertexShader;
     stages[0].pName = "main";
-    stages[1] = {VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO};
+    stages[1] = {};
+    stages[1].sType = VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO;
     stages[1].stage = VK_SHADER_STAGE_FRAGMENT_BIT;
     stages[1].module = renderer.fragmentShader;
     stages[1].pName = "main";
@@ -104,13 +111,16 @@ void CreateGraphicsPipeline(entt::registry& registry, entt::entity entity) {
       {1, 0, VK_FORMAT_R32G32_SFLOAT, 12},
       {2, 0, VK_FORMAT_R32G32B32_SFLOAT, 24},
   };
-  VkPipelineVertexInputStateCreateInfo vertexInput{VK_STRUCTURE_TYPE_PIPELINE_VERTEX_INPUT_STATE_CREATE_INFO};
+  VkPipelineVertexInputStateCreateInfo vertexInput{};
+  vertexInput.sType = VK_STRUCTURE_TYPE_PIPELINE_VERTEX_INPUT_STATE_CREATE_INFO;
   vertexInput.vertexBindingDescriptionCount = 1;
   vertexInput.pVertexBindingDescriptions = &binding;
   vertexInput.vertexAttributeDescriptionCount = 3;
   vertexInput.pVertexAttributeDescriptions = attributes;
 
-  VkPipelineInputAssemblyStateCreateInfo assembly{VK_STRUCTURE_TYPE_PIPELINE_INPUT_ASSEMBLY_STATE_CREATE_INFO};
+  VkPipelineInputAssemblyStateCreateInfo assembly{};
+
+  assembly.sType = VK_STRUCTURE_TYPE_PIPELINE_INPUT_ASSEMBLY_STATE_CREATE_INFO;
   assembly.topology = VK_PRIMITIVE_TOPOLOGY_TRIANGLE_LIST;
   assembly.primitiveRestartEnable = VK_FALSE;
 
@@ -119,13 +129,16 @@ void CreateGraphicsPipeline(entt::registry& registry, entt::entity entity) {
   window.QueryClientHeight(height);
   VkViewport viewport{0.0f, 0.0f, static_cast<float>(width), static_cast<float>(height), 0.0f, 1.0f};
   VkRect2D scissor{{0, 0}, {width, height}};
-  VkPipelineViewportStateCreateInfo viewportState{VK_STRUCTURE_TYPE_PIPELINE_VIEWPORT_STATE_CREATE_INFO};
+  VkPipelineViewportStateCreateInfo viewportState{};
+  viewportState.sType = VK_STRUCTURE_TYPE_PIPELINE_VIEWPORT_STATE_CREATE_INFO;
   viewportState.viewportCount = 1;
   viewportState.pViewports = &viewport;
   viewportState.scissorCount = 1;
   viewportState.pScissors = &scissor;
 
-  VkPipelineRasterizationStateCreateInfo raster{VK_STRUCTURE_TYPE_PIPELINE_RASTERIZATION_STATE_CREATE_INFO};
+  VkPipelineRasterizationStateCreateInfo raster{};
+
+  raster.sType = VK_STRUCTURE_TYPE_PIPELINE_RASTERIZATION_STATE_CREATE_INFO;
   raster.depthClampEnable = VK_FALSE;
   raster.rasterizerDiscardEnable = VK_FALSE;
   raster.polygonMode = VK_POLYGON_MODE_FILL;
@@ -134,12 +147,16 @@ void CreateGraphicsPipeline(entt::registry& registry, entt::entity entity) {
   raster.depthBiasEnable = VK_FALSE;
   raster.lineWidth = 1.0f;
 
-  VkPipelineMultisampleStateCreateInfo multisample{VK_STRUCTURE_TYPE_PIPELINE_MULTISAMPLE_STATE_CREATE_INFO};
+  VkPipelineMultisampleStateCreateInfo multisample{};
+
+  multisample.sType = VK_STRUCTURE_TYPE_PIPELINE_MULTISAMPLE_STATE_CREATE_INFO;
   multisample.rasterizationSamples = VK_SAMPLE_COUNT_1_BIT;
   multisample.sampleShadingEnable = VK_FALSE;
   multisample.minSampleShading = 1.0f;
 
-  VkPipelineDepthStencilStateCreateInfo depth{VK_STRUCTURE_TYPE_PIPELINE_DEPTH_STENCIL_STATE_CREATE_INFO};
+  VkPipelineDepthStencilStateCreateInfo depth{};
+
+  depth.sType = VK_STRUCTURE_TYPE_PIPELINE_DEPTH_STENCIL_STATE_CREATE_INFO;
   depth.depthTestEnable = VK_TRUE;
   depth.depthWriteEnable = VK_TRUE;
   depth.depthCompareOp = VK_COMPARE_OP_LESS;
@@ -152,7 +169,8 @@ void CreateGraphicsPipeline(entt::registry& registry, entt::entity entity) {
   blendAttachment.blendEnable = VK_FALSE;
   blendAttachment.colorWriteMask = VK_COLOR_COMPONENT_R_BIT | VK_COLOR_COMPONENT_G_BIT |
                                    VK_COLOR_COMPONENT_B_BIT | VK_COLOR_COMPONENT_A_BIT;
-  VkPipelineColorBlendStateCreateInfo blend{VK_STRUCTURE_TYPE_PIPELINE_COLOR_BLEND_STATE_CREATE_INFO};
+  VkPipelineColorBlendStateCreateInfo blend{};
+  blend.sType = VK_STRUCTURE_TYPE_PIPELINE_COLOR_BLEND_STATE_CREATE_INFO;
   blend.logicOpEnable = VK_FALSE;
   blend.logicOp = VK_LOGIC_OP_COPY;
   blend.attachmentCount = 1;
@@ -160,19 +178,23 @@ void CreateGraphicsPipeline(entt::registry& registry, entt::entity entity) {
 
   // Viewport and scissor follow the window every frame, so the pipeline never needs a rebuild.
   VkDynamicState dynamicStates[2] = {VK_DYNAMIC_STATE_VIEWPORT, VK_DYNAMIC_STATE_SCISSOR};
-  VkPipelineDynamicStateCreateInfo dynamic{VK_STRUCTURE_TYPE_PIPELINE_DYNAMIC_STATE_CREATE_INFO};
+  VkPipelineDynamicStateCreateInfo dynamic{};
+  dynamic.sType = VK_STRUCTURE_TYPE_PIPELINE_DYNAMIC_STATE_CREATE_INFO;
   dynamic.dynamicStateCount = 2;
   dynamic.pDynamicStates = dynamicStates;
 
   CreateDescriptorResources(registry, entity);
 
   auto& renderer = registry.get<DRAW::VulkanRenderer>(entity);
-  VkPipelineLayoutCreateInfo layoutInfo{VK_STRUCTURE_TYPE_PIPELINE_LAYOUT_CREATE_INFO};
+  VkPipelineLayoutCreateInfo layoutInfo{};
+  layoutInfo.sType = VK_STRUCTURE_TYPE_PIPELINE_LAYOUT_CREATE_INFO;
   layoutInfo.setLayoutCount = 1;
   layoutInfo.pSetLayouts = &renderer.descriptorSetLayout;
   vkCreatePipelineLayout(renderer.device, &layoutInfo, nullptr, &renderer.pipelineLayout);
 
-  VkGraphicsPipelineCreateInfo info{VK_STRUCTURE_TYPE_GRAPHICS_PIPELINE_CREATE_INFO};
+  VkGraphicsPipelineCreateInfo info{};
+
+  info.sType = VK_STRUCTURE_TYPE_GRAPHICS_PIPELINE_CREATE_INFO;
   info.stageCount = 2;
   info.pStages = stages;
   info.pVertexInputState = &vertexInput;

@@ -38,7 +38,8 @@ VkShaderModule CompileShader(shaderc_compiler_t compiler, shaderc_compile_option
     shaderc_result_release(result);
     StopWithMessage(message);
   }
-  VkShaderModuleCreateInfo info{VK_STRUCTURE_TYPE_SHADER_MODULE_CREATE_INFO};
+  VkShaderModuleCreateInfo info{};
+  info.sType = VK_STRUCTURE_TYPE_SHADER_MODULE_CREATE_INFO;
   info.codeSize = shaderc_result_get_length(result);
   info.pCode = reinterpret_cast<const uint32_t*>(shaderc_result_get_bytes(result));
   VkShaderModule module = VK_NULL_HANDLE;
@@ -51,7 +52,8 @@ void CreateUIDescriptorPool(DRAW::VulkanRenderer& renderer) {
   VkDescriptorPoolSize sizes[11];
   for (int type = VK_DESCRIPTOR_TYPE_SAMPLER; type <= VK_DESCRIPTOR_TYPE_INPUT_ATTACHMENT; ++type)
     sizes[type] = {static_cast<VkDescriptorType>(type), 1000};
-  VkDescriptorPoolCreateInfo info{VK_STRUCTURE_TYPE_DESCRIPTOR_POOL_CREATE_INFO};
+  VkDescriptorPoolCreateInfo info{};
+  info.sType = VK_STRUCTURE_TYPE_DESCRIPTOR_POOL_CREATE_INFO;
   info.flags = VK_DESCRIPTOR_POOL_CREATE_FREE_DESCRIPTOR_SET_BIT;
   info.maxSets = 1000 * 11;
   info.poolSizeCount = 11;

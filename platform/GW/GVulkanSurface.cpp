@@ -111,14 +111,18 @@ bool GVulkanSurface::Impl::CreateInstance() {
   std::vector<const char*> extensions(extensionCount);
   SDL_Vulkan_GetInstanceExtensions(window, &extensionCount, extensions.data());
 
-  VkApplicationInfo app{VK_STRUCTURE_TYPE_APPLICATION_INFO};
+  VkApplicationInfo app{};
+
+  app.sType = VK_STRUCTURE_TYPE_APPLICATION_INFO;
   app.pApplicationName = "Vexbane";
   app.applicationVersion = 1;
   app.pEngineName = "Vexbane";
   app.engineVersion = 1;
   app.apiVersion = VK_API_VERSION_1_1;
 
-  VkInstanceCreateInfo info{VK_STRUCTURE_TYPE_INSTANCE_CREATE_INFO};
+  VkInstanceCreateInfo info{};
+
+  info.sType = VK_STRUCTURE_TYPE_INSTANCE_CREATE_INFO;
   info.pApplicationInfo = &app;
   info.enabledExtensionCount = static_cast<uint32_t>(extensions.size());
   info.ppEnabledExtensionNames = extensions.data();
@@ -162,12 +166,14 @@ bool GVulkanSurface::Impl::PickDevice() {
 
 bool GVulkanSurface::Impl::CreateDevice() {
   const float priority = 1.0f;
-  VkDeviceQueueCreateInfo queueInfo{VK_STRUCTURE_TYPE_DEVICE_QUEUE_CREATE_INFO};
+  VkDeviceQueueCreateInfo queueInfo{};
+  queueInfo.sType = VK_STRUCTURE_TYPE_DEVICE_QUEUE_CREATE_INFO;
   queueInfo.queueFamilyIndex = queueFamily;
   queueInfo.queueCount = 1;
   queueInfo.pQueuePriorities = &priority;
   const char* extensions[] = {VK_KHR_SWAPCHAIN_EXTENSION_NAME};
-  VkDeviceCreateInfo info{VK_STRUCTURE_TYPE_DEVICE_CREATE_INFO};
+  VkDeviceCreateInfo info{};
+  info.sType = VK_STRUCTURE_TYPE_DEVICE_CREATE_INFO;
   info.queueCreateInfoCount = 1;
   info.pQueueCreateInfos = &queueInfo;
   info.enabledExtensionCount = 1;
@@ -231,7 +237,9 @@ bool GVulkanSurface::Impl::CreateRenderPass() {
   dependency.dstAccessMask = VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT |
                              VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_WRITE_BIT;
 
-  VkRenderPassCreateInfo info{VK_STRUCTURE_TYPE_RENDER_PASS_CREATE_INFO};
+  VkRenderPassCreateInfo info{};
+
+  info.sType = VK_STRUCTURE_TYPE_RENDER_PASS_CREATE_INFO;
   info.attachmentCount = wantsDepth ? 2 : 1;
   info.pAttachments = attachments;
   info.subpassCount = 1;
@@ -273,7 +281,9 @@ bool GVulkanSurface::Impl::CreateSwapchain(VkSwapchainKHR previous) {
   uint32_t minImages = imageCount ? imageCount : std::max(caps.minImageCount, 2u);
   if (caps.maxImageCount != 0) minImages = std::min(minImages, caps.maxImageCount);
 
-  VkSwapchainCreateInfoKHR info{VK_STRUCTURE_TYPE_SWAPCHAIN_CREATE_INFO_KHR};
+  VkSwapchainCreateInfoKHR info{};
+
+  info.sType = VK_STRUCTURE_TYPE_SWAPCHAIN_CREATE_INFO_KHR;
   info.surface = surface;
   info.minImageCount = minImages;
   info.imageFormat = kColorFormat;
@@ -313,7 +323,8 @@ bool GVulkanSurface::Impl::CreateSwapchain(VkSwapchainKHR previous) {
 
   imageViews.assign(count, VK_NULL_HANDLE);
   for (uint32_t i = 0; i < count; ++i) {
-    VkImageViewCreateInfo view{VK_STRUCTURE_TYPE_IMAGE_VIEW_CREATE_INFO};
+    VkImageViewCreateInfo view{};
+    view.sType = VK_STRUCTURE_TYPE_IMAGE_VIEW_CREATE_INFO;
     view.image = images[i];
     view.viewType = VK_IMAGE_VIEW_TYPE_2D;
     view.format = kColorFormat;
@@ -330,7 +341,8 @@ bool GVulkanSurface::Impl::CreateSwapchain(VkSwapchainKHR previous) {
 
 bool GVulkanSurface::Impl::CreateDepth() {
   if (!wantsDepth) return true;
-  VkImageCreateInfo info{VK_STRUCTURE_TYPE_IMAGE_CREATE_INFO};
+  VkImageCreateInfo info{};
+  info.sType = VK_STRUCTURE_TYPE_IMAGE_CREATE_INFO;
   info.imageType = VK_IMAGE_TYPE_2D;
   info.format = depthFormat;
   info.extent = {extent.width, extent.height, 1};
@@ -363,7 +375,8 @@ bool GVulkanSurface::Impl::CreateDepth() {
     std::printf("[VulkanSurface] no memory type fits the depth buffer\n");
     return false;
   }
-  VkMemoryAllocateInfo allocate{VK_STRUCTURE_TYPE_MEMORY_ALLOCATE_INFO};
+  VkMemoryAllocateInfo allocate{};
+  allocate.sType = VK_STRUCTURE_TYPE_MEMORY_ALLOCATE_INFO;
   allocate.allocationSize = requirements.size;
   allocate.memoryTypeIndex = typeIndex;
   result = vkAllocateMemory(device, &allocate, nullptr, &depthMemory);
@@ -374,7 +387,9 @@ bool GVulkanSurface::Impl::CreateDepth() {
   }
   vkBindImageMemory(device, depthImage, depthMemory, 0);
 
-  VkImageViewCreateInfo view{VK_STRUCTURE_TYPE_IMAGE_VIEW_CREATE_INFO};
+  VkImageViewCreateInfo view{};
+
+  view.sType = VK_STRUCTURE_TYPE_IMAGE_VIEW_CREATE_INFO;
   view.image = depthImage;
   view.viewType = VK_IMAGE_VIEW_TYPE_2D;
   view.format = depthFormat;
@@ -392,7 +407,8 @@ bool GVulkanSurface::Impl::CreateFramebuffers() {
   framebuffers.assign(imageCount, VK_NULL_HANDLE);
   for (uint32_t i = 0; i < imageCount; ++i) {
     VkImageView views[2] = {imageViews[i], depthView};
-    VkFramebufferCreateInfo info{VK_STRUCTURE_TYPE_FRAMEBUFFER_CREATE_INFO};
+    VkFramebufferCreateInfo info{};
+    info.sType = VK_STRUCTURE_TYPE_FRAMEBUFFER_CREATE_INFO;
     info.renderPass = renderPass;
     info.attachmentCount = wantsDepth ? 2 : 1;
     info.pAttachments = views;
@@ -410,7 +426,8 @@ bool GVulkanSurface::Impl::CreateFramebuffers() {
 }
 
 bool GVulkanSurface::Impl::CreateCommandsAndSync() {
-  VkCommandPoolCreateInfo pool{VK_STRUCTURE_TYPE_COMMAND_POOL_CREATE_INFO};
+  VkCommandPoolCreateInfo pool{};
+  pool.sType = VK_STRUCTURE_TYPE_COMMAND_POOL_CREATE_INFO;
   pool.flags = VK_COMMAND_POOL_CREATE_RESET_COMMAND_BUFFER_BIT;
   pool.queueFamilyIndex = queueFamily;
   VkResult result = vkCreateCommandPool(device, &pool, nullptr, &commandPool);
@@ -420,7 +437,8 @@ bool GVulkanSurface::Impl::CreateCommandsAndSync() {
     return false;
   }
   commandBuffers.assign(imageCount, VK_NULL_HANDLE);
-  VkCommandBufferAllocateInfo allocate{VK_STRUCTURE_TYPE_COMMAND_BUFFER_ALLOCATE_INFO};
+  VkCommandBufferAllocateInfo allocate{};
+  allocate.sType = VK_STRUCTURE_TYPE_COMMAND_BUFFER_ALLOCATE_INFO;
   allocate.commandPool = commandPool;
   allocate.level = VK_COMMAND_BUFFER_LEVEL_PRIMARY;
   allocate.commandBufferCount = imageCount;
@@ -431,8 +449,11 @@ bool GVulkanSurface::Impl::CreateCommandsAndSync() {
     return false;
   }
 
-  VkSemaphoreCreateInfo semaphore{VK_STRUCTURE_TYPE_SEMAPHORE_CREATE_INFO};
-  VkFenceCreateInfo fence{VK_STRUCTURE_TYPE_FENCE_CREATE_INFO};
+  VkSemaphoreCreateInfo semaphore{};
+
+  semaphore.sType = VK_STRUCTURE_TYPE_SEMAPHORE_CREATE_INFO;
+  VkFenceCreateInfo fence{};
+  fence.sType = VK_STRUCTURE_TYPE_FENCE_CREATE_INFO;
   fence.flags = VK_FENCE_CREATE_SIGNALED_BIT;
   acquireSemaphores.assign(imageCount, VK_NULL_HANDLE);
   slotFences.assign(imageCount, VK_NULL_HANDLE);
@@ -649,11 +670,14 @@ GReturn GVulkanSurface::BeginFrame(unsigned int clearValueCount, const VkClearVa
 
   VkCommandBuffer commands = s.commandBuffers[image];
   vkResetCommandBuffer(commands, 0);
-  VkCommandBufferBeginInfo begin{VK_STRUCTURE_TYPE_COMMAND_BUFFER_BEGIN_INFO};
+  VkCommandBufferBeginInfo begin{};
+  begin.sType = VK_STRUCTURE_TYPE_COMMAND_BUFFER_BEGIN_INFO;
   begin.flags = VK_COMMAND_BUFFER_USAGE_ONE_TIME_SUBMIT_BIT;
   vkBeginCommandBuffer(commands, &begin);
 
-  VkRenderPassBeginInfo pass{VK_STRUCTURE_TYPE_RENDER_PASS_BEGIN_INFO};
+  VkRenderPassBeginInfo pass{};
+
+  pass.sType = VK_STRUCTURE_TYPE_RENDER_PASS_BEGIN_INFO;
   pass.renderPass = s.renderPass;
   pass.framebuffer = s.framebuffers[image];
   pass.renderArea = {{0, 0}, s.extent};
@@ -674,7 +698,8 @@ GReturn GVulkanSurface::PresentFrame(bool verticalSync) {
   vkEndCommandBuffer(commands);
 
   const VkPipelineStageFlags waitStage = VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT;
-  VkSubmitInfo submit{VK_STRUCTURE_TYPE_SUBMIT_INFO};
+  VkSubmitInfo submit{};
+  submit.sType = VK_STRUCTURE_TYPE_SUBMIT_INFO;
   submit.waitSemaphoreCount = 1;
   submit.pWaitSemaphores = &s.acquireSemaphores[s.slot];
   submit.pWaitDstStageMask = &waitStage;
@@ -689,7 +714,9 @@ GReturn GVulkanSurface::PresentFrame(bool verticalSync) {
     return Fail();
   }
 
-  VkPresentInfoKHR present{VK_STRUCTURE_TYPE_PRESENT_INFO_KHR};
+  VkPresentInfoKHR present{};
+
+  present.sType = VK_STRUCTURE_TYPE_PRESENT_INFO_KHR;
   present.waitSemaphoreCount = 1;
   present.pWaitSemaphores = &s.renderDoneSemaphores[s.currentImage];
   present.swapchainCount = 1;
