@@ -8,7 +8,16 @@
 #include <string>
 #include <vector>
 
+#include <SDL2/SDL.h>
+#include <imgui.h>
+#include <stb/stb_image_write.h>
+
+#include <cstring>
+#include <sstream>
+
 #include "components/APP.h"
+#include "components/UI.h"
+#include "render/renderer_systems.h"
 #include "components/DRAW.h"
 #include "support/render_harness.h"
 
@@ -101,6 +110,200 @@ TEST_F(RendererWindowTest, FrameShowsTheMeshesOverTheClearColour) {
       }
     }
   }
+}
+
+// Reads the instance records the GPU holds for the image drawn last.
+std::vector<DRAW::GPUInstance> UploadedRecords(entt::registry& registry, entt::entity app, size_t count) {
+  auto& renderer = registry.get<DRAW::VulkanRenderer>(app);
+  auto& instances = registry.get<DRAW::VulkanGPUInstanceBuffer>(app);
+  unsigned int image = 0;
+  renderer.surface.QueryCurrentImage(image);
+  std::vector<DRAW::GPUInstance> records(count);
+  void* mapped = nullptr;
+  vkDeviceWaitIdle(renderer.device);
+  if (vkMapMemory(renderer.device, instances.memories.at(image), 0, count * sizeof(DRAW::GPUInstance), 0, &mapped) ==
+      VK_SUCCESS) {
+    std::memcpy(records.data(), mapped, count * sizeof(DRAW::GPUInstance));
+    vkUnmapMemory(renderer.device, instances.memories.at(image));
+  }
+  return records;
+}
+
+TEST_F(RendererWindowTest, VisibleMeshesAreDrawnInFirstIndexOrderWithTheirRecords) {
+  RenderHarness harness(Options());
+  harness.BuildCubeScene(10);
+  entt::registry& registry = harness.Registry();
+  std::vector<entt::entity> meshes;
+  for (entt::entity e : registry.view<DRAW::GeometryData>()) meshes.push_back(e);
+  std::sort(meshes.begin(), meshes.end(), [&](entt::entity a, entt::entity b) {
+    return registry.get<DRAW::GeometryData>(a).indexStart < registry.get<DRAW::GeometryData>(b).indexStart;
+  });
+  for (entt::entity e : meshes) registry.emplace<DRAW::DoNotRender>(e);
+  // Shown out of order: the cubes with first indices 288, 0 and 144.
+  for (int cube : {8, 0, 4}) registry.remove<DRAW::DoNotRender>(meshes[cube]);
+  harness.Pass();
+
+  auto group = registry.group<DRAW::GeometryData, DRAW::GPUInstance>(entt::get<>, entt::exclude<DRAW::DoNotRender>);
+  std::vector<uint32_t> order;
+  for (entt::entity e : group) order.push_back(group.get<DRAW::GeometryData>(e).indexStart);
+  EXPECT_EQ(order, (std::vector<uint32_t>{0, 144, 288}));
+  const auto records = UploadedRecords(registry, harness.Application(), 3);
+  int position = 0;
+  for (int cube : {0, 4, 8}) {
+    const auto& want = registry.get<DRAW::GPUInstance>(meshes[cube]);
+    EXPECT_EQ(std::memcmp(&records[position], &want, sizeof(want)), 0) << "record " << position;
+    ++position;
+  }
+  EXPECT_FALSE(registry.all_of<std::vector<DRAW::GPUInstance>>(harness.Application()));
+
+  // Hiding one again drops it from the next frame's records; the others move up.
+  registry.emplace<DRAW::DoNotRender>(meshes[0]);
+  harness.Pass();
+  const auto fewer = UploadedRecords(registry, harness.Application(), 2);
+  EXPECT_EQ(std::memcmp(&fewer[0], &registry.get<DRAW::GPUInstance>(meshes[4]), sizeof(DRAW::GPUInstance)), 0);
+  EXPECT_EQ(std::memcmp(&fewer[1], &registry.get<DRAW::GPUInstance>(meshes[8]), sizeof(DRAW::GPUInstance)), 0);
+}
+
+TEST_F(RendererWindowTest, InstanceBuffersGrowToTheVisibleMeshCount) {
+  RenderHarness harness(Options());
+  entt::registry& registry = harness.Registry();
+  const entt::entity app = harness.Application();
+  // Before any mesh exists: frames still clear and present.
+  harness.Pass();
+  EXPECT_EQ(registry.get<DRAW::VulkanGPUInstanceBuffer>(app).capacity, 16u);
+
+  harness.BuildCubeScene(17);
+  const auto before = registry.get<DRAW::VulkanGPUInstanceBuffer>(app).buffers;
+  harness.Pass();
+  const auto& grown = registry.get<DRAW::VulkanGPUInstanceBuffer>(app);
+  EXPECT_EQ(grown.capacity, 32u);
+  ASSERT_EQ(grown.buffers.size(), before.size());
+  for (VkBuffer buffer : grown.buffers) EXPECT_NE(buffer, VK_NULL_HANDLE);
+  VkMemoryRequirements needs{};
+  vkGetBufferMemoryRequirements(registry.get<DRAW::VulkanRenderer>(app).device, grown.buffers[0], &needs);
+  EXPECT_GE(needs.size, 32u * 144u);
+  const auto records = UploadedRecords(registry, app, 17);
+  // The last record is the cube with the largest first index: column 0 of row 2.
+  EXPECT_EQ(records[16].transform[12], -7.0f);
+  EXPECT_EQ(records[16].transform[14], -11.0f);
+
+  harness.BuildCubeScene(100);  // 117 visible meshes
+  harness.Pass();
+  EXPECT_EQ(registry.get<DRAW::VulkanGPUInstanceBuffer>(app).capacity, 128u);
+  harness.Pass();
+}
+
+TEST_F(RendererWindowTest, AResizedWindowRebuildsTheSwapChainWithTheSameImageCount) {
+  RenderHarness harness(Options());
+  harness.BuildCubeScene(8);
+  entt::registry& registry = harness.Registry();
+  const entt::entity app = harness.Application();
+  harness.Pass();
+  auto& renderer = registry.get<DRAW::VulkanRenderer>(app);
+  unsigned int imagesBefore = 0;
+  renderer.surface.QueryImageCount(imagesBefore);
+  const auto projectionBefore = renderer.projection;
+
+  SDL_SetWindowSize(registry.get<GW::SYSTEM::GWindow>(app).GetSDLWindow(), 1920, 1080);
+  for (int i = 0; i < 4; ++i) harness.Pass();
+  VkExtent2D extent{};
+  unsigned int imagesAfter = 0;
+  registry.get<DRAW::VulkanRenderer>(app).surface.QuerySwapchainExtent(extent);
+  registry.get<DRAW::VulkanRenderer>(app).surface.QueryImageCount(imagesAfter);
+  EXPECT_EQ(extent.width, 1920u);
+  EXPECT_EQ(extent.height, 1080u);
+  EXPECT_EQ(imagesAfter, imagesBefore);
+  EXPECT_EQ(ImGui::GetIO().DisplaySize.x, 1920.0f);
+  EXPECT_EQ(ImGui::GetIO().DisplaySize.y, 1080.0f);
+  // The projection is computed once, at the start-up.
+  EXPECT_EQ(registry.get<DRAW::VulkanRenderer>(app).projection, projectionBefore);
+}
+
+TEST_F(RendererWindowTest, ClosingTheWindowShutsTheRendererDownInsideThePump) {
+  RenderHarness harness(Options());
+  harness.BuildCubeScene(8);
+  entt::registry& registry = harness.Registry();
+  const entt::entity app = harness.Application();
+  harness.Pass();
+
+  SDL_Event close{};
+  close.type = SDL_WINDOWEVENT;
+  close.window.event = SDL_WINDOWEVENT_CLOSE;
+  close.window.windowID = SDL_GetWindowID(registry.get<GW::SYSTEM::GWindow>(app).GetSDLWindow());
+  SDL_PushEvent(&close);
+  testing::internal::CaptureStdout();
+  harness.Pass();
+  const std::string output = testing::internal::GetCapturedStdout();
+
+  const char* lines[] = {"[VulkanRenderer] Starting cleanup...",
+                         "[VulkanRenderer] Removing texture from ImGui...",
+                         "[VulkanRenderer] Shutting down ImGui...",
+                         "[VulkanRenderer] Cleaning up texture resources...",
+                         "[VulkanRenderer] Destroying ImGui descriptor pool...",
+                         "[VulkanRenderer] Destroying command pool...",
+                         "[VulkanRenderer] Removing buffer components...",
+                         "[VulkanRenderer] Destroying descriptor resources...",
+                         "[VulkanRenderer] Destroying shaders and pipeline...",
+                         "[VulkanRenderer] Cleanup complete"};
+  std::istringstream stream(output);
+  std::vector<std::string> got;
+  for (std::string line; std::getline(stream, line);)
+    if (line.rfind("[VulkanRenderer]", 0) == 0) got.push_back(line);
+  EXPECT_EQ(got, std::vector<std::string>(std::begin(lines), std::end(lines))) << output;
+
+  EXPECT_FALSE(registry.all_of<DRAW::VulkanRenderer>(app));
+  for (bool present : {registry.all_of<DRAW::VulkanVertexBuffer>(app), registry.all_of<DRAW::VulkanIndexBuffer>(app),
+                       registry.all_of<DRAW::VulkanGPUInstanceBuffer>(app),
+                       registry.all_of<DRAW::VulkanUniformBuffer>(app)})
+    EXPECT_FALSE(present);
+  EXPECT_TRUE(registry.all_of<DRAW::TextureData>(app));
+  EXPECT_EQ(ImGui::GetCurrentContext(), nullptr);
+  // The next pump reports the window gone; nothing is drawn any more.
+  harness.Pass();
+  EXPECT_TRUE(registry.all_of<APP::WindowClosed>(app));
+}
+
+TEST_F(RendererWindowTest, AMissingBackgroundImageLeavesAnEmptyTexture) {
+  RenderHarnessOptions options = Options();
+  options.backgroundImage = (folder / "no-such-image.png").string();
+  RenderHarness harness(options);
+  const auto& texture = harness.Registry().get<DRAW::TextureData>(harness.Application());
+  EXPECT_EQ(texture.textureId, VK_NULL_HANDLE);
+  EXPECT_EQ(texture.channels, 4);
+  EXPECT_EQ(texture.image, VK_NULL_HANDLE);
+  EXPECT_FALSE(harness.Registry().all_of<DRAW::VulkanRendererInitialization>(harness.Application()));
+  harness.Pass();
+}
+
+TEST_F(RendererWindowTest, AGreyscaleImageIsUploadedWithFourChannels) {
+  std::vector<unsigned char> grey(256 * 128, 128);
+  const std::string path = (folder / "grey.png").string();
+  ASSERT_TRUE(stbi_write_png(path.c_str(), 256, 128, 1, grey.data(), 256));
+  RenderHarnessOptions options = Options();
+  options.backgroundImage = path;
+  RenderHarness harness(options);
+  const auto& texture = harness.Registry().get<DRAW::TextureData>(harness.Application());
+  EXPECT_NE(texture.textureId, VK_NULL_HANDLE);
+  EXPECT_EQ(texture.width, 256);
+  EXPECT_EQ(texture.height, 128);
+  EXPECT_EQ(texture.channels, 4);
+  VkMemoryRequirements needs{};
+  vkGetBufferMemoryRequirements(harness.Registry().get<DRAW::VulkanRenderer>(harness.Application()).device,
+                                texture.stagingBuffer, &needs);
+  EXPECT_GE(needs.size, 131072u);
+  harness.Pass();
+}
+
+TEST(RendererConnector, RunningItTwiceLeavesOneHandlerPerSignal) {
+  entt::registry registry;
+  const entt::entity e = registry.create();
+  registry.emplace<DRAW::VulkanRenderer>(e);  // no surface: every frame fails to start
+  ConnectRendererSystems(registry);
+  ConnectRendererSystems(registry);
+  testing::internal::CaptureStdout();
+  registry.patch<DRAW::VulkanRenderer>(e);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "Failed to start frame!\n");
+  registry.on_destroy<DRAW::VulkanRenderer>().disconnect<&ShutdownVulkanRenderer>();
 }
 
 }  // namespace
