@@ -3,6 +3,7 @@
 
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_vulkan.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <chrono>
@@ -581,6 +582,11 @@ bool GVulkanSurface::IsAlive() const {
 GReturn GVulkanSurface::Init(const SYSTEM::GWindow& window, unsigned long long initFlags) {
   SDL_Window* sdlWindow = window.GetSDLWindow();
   if (!sdlWindow) return Fail();
+  // A software Vulkan driver allocates and frees large blocks for every frame; by default the
+  // C library returns them to the kernel each time, and faulting the pages in again costs
+  // several times more than drawing the frame. Keep them in the process instead.
+  mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+  mallopt(M_TRIM_THRESHOLD, 256 * 1024 * 1024);
   auto impl = std::make_shared<Impl>();
   if (!impl->Create(sdlWindow, (initFlags & DEPTH_BUFFER_SUPPORT) != 0)) return Fail();
 

@@ -107,10 +107,11 @@ void RenderHarness::BuildCubeScene(int count) {
     instance.material.specularExponent = 32.0f;
     registry_.emplace<DRAW::GPUInstance>(mesh, instance);
   }
-  registry_.emplace_or_replace<DRAW::VulkanVertexBuffer>(application_);
+  // A later scene replaces the arrays through the same components, as a new level would.
+  if (!registry_.all_of<DRAW::VulkanVertexBuffer>(application_)) registry_.emplace<DRAW::VulkanVertexBuffer>(application_);
   registry_.emplace_or_replace<std::vector<H2B::VERTEX>>(application_, std::move(vertices));
   registry_.patch<DRAW::VulkanVertexBuffer>(application_);
-  registry_.emplace_or_replace<DRAW::VulkanIndexBuffer>(application_);
+  if (!registry_.all_of<DRAW::VulkanIndexBuffer>(application_)) registry_.emplace<DRAW::VulkanIndexBuffer>(application_);
   registry_.emplace_or_replace<std::vector<unsigned int>>(application_, std::move(indices));
   registry_.patch<DRAW::VulkanIndexBuffer>(application_);
 }
