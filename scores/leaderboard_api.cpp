@@ -18,6 +18,10 @@ void PrintRequestError(const std::string& libraryError) {
     std::cout << "Error: " << libraryError << "\n";
 }
 
+void PrintNoServer() {
+    std::cout << "Error: no leaderboard server set ([OnlineLeaderboard] host and accessId)\n";
+}
+
 void PrintStatusError(int status) {
     // The request itself went through, so the library reports no error; what went wrong is
     // the server's answer.
@@ -64,7 +68,7 @@ LeaderboardApi::LeaderboardApi(const std::string& id, const std::string& host)
 
 bool LeaderboardApi::FetchScores(int32_t (&scores)[10]) {
     if (!client) {
-        PrintRequestError("Unknown (1)");
+        PrintNoServer();
         return false;
     }
     const std::string target = std::string(kApiPath) + "?uuid=" + accessId;
@@ -124,7 +128,7 @@ bool LeaderboardApi::ParseScores(const std::string& body, int32_t (&scores)[10])
 
 bool LeaderboardApi::SaveScores(const int32_t (&scores)[10]) {
     if (!client) {
-        PrintRequestError("Unknown (1)");
+        PrintNoServer();
         return false;
     }
     const std::string target =

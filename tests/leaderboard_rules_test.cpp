@@ -113,3 +113,15 @@ TEST(LeaderboardRulesTest, RebuildEntriesMakesTenNumberedRowsFromTheScores) {
     EXPECT_EQ(fresh.score, 0);
     EXPECT_EQ(fresh.virusesCleared, 0);
 }
+
+TEST(LeaderboardRulesTest, BoardWithoutAServerFallsBackToTheDefaults) {
+    UI::Leaderboard board;
+    int32_t scores[10] = {};
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(board.api.FetchScores(scores));
+    EXPECT_FALSE(board.api.SaveScores(scores));
+    const std::string output = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(output,
+              "Error: no leaderboard server set ([OnlineLeaderboard] host and accessId)\n"
+              "Error: no leaderboard server set ([OnlineLeaderboard] host and accessId)\n");
+}
