@@ -15,6 +15,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -113,10 +114,16 @@ std::optional<std::string> ChooseConfigFile(const std::string& defaultsPath,
 // is false.
 bool SaveIniFileAtomically(const ini::IniFile& document, const std::string& path);
 
+// Raised when "../defaults.ini" does not exist: the game cannot start without it.
+struct MissingDefaultsError : std::runtime_error {
+    MissingDefaultsError() : std::runtime_error("../defaults.ini is missing") {}
+};
+
 class GameConfig : public ini::IniFile {
 public:
     // Chooses "../defaults.ini" or "../saved.ini" and loads it. A missing "../defaults.ini"
-    // ends the program with a failure status; a syntax error throws std::logic_error.
+    // throws MissingDefaultsError (the program then stops silently with a failure status);
+    // a syntax error throws std::logic_error.
     GameConfig();
     // Saves the configuration to "../saved.ini" (a configuration made by FromText never
     // saves).

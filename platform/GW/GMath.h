@@ -1,6 +1,8 @@
 #pragma once
 // Matrix helpers of the kit. Matrices are 16 floats, row-major, for row vectors: a point is
 // transformed as p x M, and the fourth row holds the translation.
+#include <array>
+
 #include "GW/GReturn.h"
 
 namespace GW {
@@ -10,14 +12,14 @@ struct GVECTORF {
     float x = 0.0f, y = 0.0f, z = 0.0f, w = 0.0f;
 };
 
-struct GMATRIXF {
-    float data[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+// The same layout as every other matrix of the game (std::array<float, 16>), so matrices
+// pass between the kit and the components without conversion. Element (row, column) is
+// [row * 4 + column].
+using GMATRIXF = std::array<float, 16>;
 
-    float& at(int row, int column) { return data[row * 4 + column]; }
-    float at(int row, int column) const { return data[row * 4 + column]; }
-};
-
-inline constexpr GMATRIXF IdentityMatrix() { return GMATRIXF{}; }
+inline constexpr GMATRIXF IdentityMatrix() {
+    return GMATRIXF{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+}
 
 // Left-handed view matrix looking from eye towards target: the camera's right, up and
 // forward axes stand in the first three columns, and the fourth row moves the eye to the
