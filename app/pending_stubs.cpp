@@ -24,7 +24,6 @@ static const ConnectorRegistration rendererRegistration{3, ConnectRendererSystem
 static const ConnectorRegistration gameRegistration{4, ConnectGameSystems};
 static const ConnectorRegistration meshCollectionRegistration{5, ConnectMeshCollectionSystems};
 
-void InitLeaderboard(entt::registry&) {}
 void InitGameEntities(entt::registry&) {}
 void DestroyGameGrid() {}
 

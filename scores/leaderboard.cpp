@@ -35,7 +35,9 @@ LeaderboardSettings ReadLeaderboardSettings(entt::registry& registry) {
 }  // namespace
 
 void InitLeaderboard(entt::registry& registry) {
-    std::cout << "\n=== Initializing Leaderboard ===\n";
+    // Flushed: the fetch below can block start-up for a long while, and the console should
+    // say why before it does.
+    std::cout << "\n=== Initializing Leaderboard ===" << std::endl;
     const LeaderboardSettings settings = ReadLeaderboardSettings(registry);
     if (!settings.present) {
         // The online board is optional: without its settings the board has no client, the

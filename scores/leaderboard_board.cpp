@@ -44,5 +44,5 @@ void LoadOnlineScores(UI::Leaderboard& board) {
         board.RebuildEntries();
     }
     std::cout << "Leaderboard initialized with " << board.entries.size() << " entries\n"
-              << "=== Leaderboard Initialization Complete ===\n";
+              << "=== Leaderboard Initialization Complete ===" << std::endl;
 }
