@@ -4,7 +4,6 @@
 #include "game/game_systems.h"
 #include "game/grid.h"
 #include "game/player.h"
-#include "level/level_systems.h"
 #include "render/VulkanBuffers.h"
 #include "render/renderer_systems.h"
 #include "scores/leaderboard.h"
@@ -12,17 +11,13 @@
 #include "GW/GCore.h"
 #include "GW/GVulkanSurface.h"
 
-void ConnectLevelSystems(entt::registry&) {}
 void ConnectBufferSystems(entt::registry&) {}
 void ConnectRendererSystems(entt::registry&) {}
 void ConnectGameSystems(entt::registry&) {}
-void ConnectMeshCollectionSystems(entt::registry&) {}
 
-static const ConnectorRegistration levelRegistration{1, ConnectLevelSystems};
 static const ConnectorRegistration bufferRegistration{2, ConnectBufferSystems};
 static const ConnectorRegistration rendererRegistration{3, ConnectRendererSystems};
 static const ConnectorRegistration gameRegistration{4, ConnectGameSystems};
-static const ConnectorRegistration meshCollectionRegistration{5, ConnectMeshCollectionSystems};
 
 void InitGameEntities(entt::registry&) {}
 void DestroyGameGrid() {}
