@@ -80,6 +80,48 @@ pid_t StartProgram(const fs::path& binFolder, const fs::path& outputFile) {
     return pid;
 }
 
+// Runs the program from a copy of the game folder pointed at host; returns what it printed.
+// With a display the game keeps running, so once the board is loaded it is closed as a
+// window manager would; a close that finds the window shows start-up went on past the board.
+struct ProgramRun {
+    std::string output;
+    bool boardLoaded = false;
+    bool windowClosed = false;
+    bool exited = false;
+};
+
+ProgramRun RunProgramAgainst(const std::string& host, const fs::path& temp) {
+    const fs::path game = temp / "game";
+    fs::copy(VEXBANE_GAME_DIR, game, fs::copy_options::recursive);
+    PointSettingsAt(game / "defaults.ini", host, kAccessId);
+    fs::remove(game / "saved.ini");
+    const fs::path outputFile = temp / "output.txt";
+
+    ProgramRun run;
+    const pid_t pid = StartProgram(game / "bin", outputFile);
+    if (pid <= 0) return run;
+    run.boardLoaded = WaitForText(outputFile, "=== Leaderboard Initialization Complete ===",
+                                  std::chrono::seconds(30));
+    if (run.boardLoaded && std::getenv("DISPLAY")) {
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        const std::string close = std::string(VEXBANE_TOOLS_DIR) +
+                                  "/vexbane_close_window Vexbane 10 >/dev/null 2>&1";
+        run.windowClosed = std::system(close.c_str()) == 0;
+    }
+    run.exited = WaitForExit(pid, std::chrono::seconds(60));
+    run.output = testsupport::ReadFile(outputFile);
+    return run;
+}
+
+// The identifier in no file the program left behind, apart from its own settings.
+void ExpectIdentifierInNoFile(const fs::path& game) {
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(game)) {
+        if (!entry.is_regular_file() || entry.path().extension() == ".ini") continue;
+        EXPECT_EQ(testsupport::ReadFile(entry.path()).find(kAccessId), std::string::npos)
+            << entry.path();
+    }
+}
+
 }  // namespace
 
 TEST(LeaderboardStartupTest, ProgramLoadsTheBoardAndNeverShowsTheIdentifier) {
@@ -89,38 +131,37 @@ TEST(LeaderboardStartupTest, ProgramLoadsTheBoardAndNeverShowsTheIdentifier) {
     settings.startScores = "4321,321,21,1";
     LeaderboardServerProcess server(settings);
     ASSERT_TRUE(server.started());
-
     testsupport::TempFolder temp;
-    const fs::path game = temp.path() / "game";
-    fs::copy(VEXBANE_GAME_DIR, game, fs::copy_options::recursive);
-    PointSettingsAt(game / "defaults.ini", server.host(), kAccessId);
-    fs::remove(game / "saved.ini");
-    const fs::path outputFile = temp.path() / "output.txt";
 
-    const pid_t pid = StartProgram(game / "bin", outputFile);
-    ASSERT_GT(pid, 0);
-    const bool loaded =
-        WaitForText(outputFile, "=== Leaderboard Initialization Complete ===", std::chrono::seconds(30));
-    if (loaded && std::getenv("DISPLAY")) {
-        // With a display the game keeps running: let it draw a moment, then close it as a
-        // window manager would.
-        std::this_thread::sleep_for(std::chrono::seconds(1));
-        const std::string close = std::string(VEXBANE_TOOLS_DIR) +
-                                  "/vexbane_close_window Vexbane 10 >/dev/null 2>&1";
-        EXPECT_EQ(std::system(close.c_str()), 0);
-    }
-    EXPECT_TRUE(WaitForExit(pid, std::chrono::seconds(60)));
+    const ProgramRun run = RunProgramAgainst(server.host(), temp.path());
 
-    const std::string output = testsupport::ReadFile(outputFile);
-    ASSERT_TRUE(loaded) << output;
-    EXPECT_NE(output.find("Score #0 = 4321\n"), std::string::npos) << output;
-    EXPECT_NE(output.find("Successfully loaded 10 scores from API\n"), std::string::npos);
-    EXPECT_EQ(output.find(kAccessId), std::string::npos) << output;
-    // Nor any log or other file the program left behind, apart from its own settings.
-    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(game)) {
-        if (!entry.is_regular_file() || entry.path().extension() == ".ini") continue;
-        EXPECT_EQ(testsupport::ReadFile(entry.path()).find(kAccessId), std::string::npos)
-            << entry.path();
+    EXPECT_TRUE(run.exited);
+    ASSERT_TRUE(run.boardLoaded) << run.output;
+    if (std::getenv("DISPLAY")) {
+        EXPECT_TRUE(run.windowClosed);
     }
+    EXPECT_NE(run.output.find("Score #0 = 4321\n"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("Successfully loaded 10 scores from API\n"), std::string::npos);
+    EXPECT_EQ(run.output.find(kAccessId), std::string::npos) << run.output;
+    ExpectIdentifierInNoFile(temp.path() / "game");
     EXPECT_EQ(server.RequestTargets(), (std::vector<std::string>{"/sb/api.php?uuid=<id>"}));
+}
+
+TEST(LeaderboardStartupTest, ProgramGoesOnWhenTheServerIsDown) {
+    testsupport::TempFolder temp;
+    const ProgramRun run =
+        RunProgramAgainst("127.0.0.1:" + std::to_string(ClosedLoopbackPort()), temp.path());
+
+    EXPECT_TRUE(run.exited);
+    ASSERT_TRUE(run.boardLoaded) << run.output;
+    if (std::getenv("DISPLAY")) {
+        EXPECT_TRUE(run.windowClosed) << run.output;
+    }
+    EXPECT_NE(run.output.find("Error: Connection (2)\nError getting scores from API\n"
+                              "Failed to load from API, initializing with default scores\n"
+                              "Leaderboard initialized with 10 entries\n"),
+              std::string::npos)
+        << run.output;
+    EXPECT_EQ(run.output.find(kAccessId), std::string::npos) << run.output;
+    ExpectIdentifierInNoFile(temp.path() / "game");
 }
