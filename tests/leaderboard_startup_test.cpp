@@ -104,8 +104,9 @@ ProgramRun RunProgramAgainst(const std::string& host, const fs::path& temp) {
                                   std::chrono::seconds(30));
     if (run.boardLoaded && std::getenv("DISPLAY")) {
         std::this_thread::sleep_for(std::chrono::seconds(1));
-        const std::string close = std::string(VEXBANE_TOOLS_DIR) +
-                                  "/vexbane_close_window Vexbane 10 >/dev/null 2>&1";
+        // Only this run's window: other tests may have windows of the same title open.
+        const std::string close = std::string(VEXBANE_TOOLS_DIR) + "/vexbane_close_window --pid " +
+                                  std::to_string(pid) + " Vexbane 10 >/dev/null 2>&1";
         run.windowClosed = std::system(close.c_str()) == 0;
     }
     run.exited = WaitForExit(pid, std::chrono::seconds(60));
