@@ -8,6 +8,9 @@
 
 namespace entt {
 
+// The integral type behind identifiers (to_integral's result).
+using id_type = std::uint32_t;
+
 // A 32-bit identifier: the low 20 bits index the entity's slot, the high 12 bits count how
 // often that slot has been reused, so a stale handle to a recycled slot is told apart.
 enum class entity : std::uint32_t {};

@@ -3,6 +3,7 @@
 // components themselves, packed in the same order. Removal swaps the last element into the
 // hole, so storages stay dense; iteration runs from the newest element to the oldest.
 
+#include <algorithm>
 #include <cstdint>
 #include <deque>
 #include <type_traits>
@@ -95,12 +96,16 @@ public:
     iterator end() const { return iterator{&packed, 0u}; }
 
     // Removes the entity's element, publishing the destruction signal while it is still in
-    // place. Returns whether there was one.
+    // place; returns whether there was one. A handler that removes the same element again
+    // (directly, or by destroying its entity) finds it on its way out: that call does nothing.
     bool remove(entity value) {
-        if (!contains(value)) return false;
-        for (auto* hooks : watchers) hooks->removing(value, *this);
-        destruction.publish(*owner, value);
-        // A handler may have removed it already, or moved it: look it up again.
+        if (!contains(value) || is_leaving(value)) return false;
+        {
+            const leaving_guard guard{leaving, value};
+            for (auto* hooks : watchers) hooks->removing(value, *this);
+            destruction.publish(*owner, value);
+        }
+        // A handler may have moved it (groups reorder storages): look it up again.
         if (contains(value)) pop(value);
         return true;
     }
@@ -108,7 +113,12 @@ public:
     // Empties the storage from the newest element to the oldest, one destruction signal per
     // element. Handlers may add or remove elements (of this storage too) as it goes.
     void clear() {
-        while (!packed.empty()) remove(packed.back());
+        for (;;) {
+            auto pos = packed.size();
+            while (pos != 0u && is_leaving(packed[pos - 1u])) --pos;
+            if (pos == 0u) return;
+            remove(packed[pos - 1u]);
+        }
     }
 
     sigh<registry&, entity> construction;
@@ -162,6 +172,16 @@ private:
     std::vector<std::uint32_t> sparse;
     std::vector<entity> packed;
     std::vector<internal::group_hooks*> watchers;
+
+    // Elements whose destruction signal is running.
+    struct leaving_guard {
+        leaving_guard(std::vector<entity>& list, entity value) : list{list}, value{value} { list.push_back(value); }
+        ~leaving_guard() { list.erase(std::find(list.begin(), list.end(), value)); }
+        std::vector<entity>& list;
+        entity value;
+    };
+    bool is_leaving(entity value) const { return std::find(leaving.begin(), leaving.end(), value) != leaving.end(); }
+    std::vector<entity> leaving;
 };
 
 // Storage of one component type. Components live in a deque, so emplacing never moves the
