@@ -42,7 +42,8 @@ auto as_tuple(Storage& storage, entity value) {
 
 // Walks positions of a packed array from the top down; the owner decides which positions
 // count (members of a group, entities matching a view), asked again at every step so that
-// changes made while iterating are taken into account.
+// changes made while iterating are taken into account. It holds a copy of its view or group
+// (a few pointers), so it outlives the temporary it came from.
 template<typename Owner>
 class filtered_iterator {
 public:
@@ -52,10 +53,9 @@ public:
     using reference = entity;
     using iterator_category = std::forward_iterator_tag;
 
-    filtered_iterator() = default;
-    filtered_iterator(const Owner* owner, std::size_t offset) : owner{owner}, offset{offset} { skip(); }
+    filtered_iterator(const Owner& owner, std::size_t offset) : owner{owner}, offset{offset} { skip(); }
 
-    entity operator*() const { return owner->packed()[offset - 1u]; }
+    entity operator*() const { return owner.packed()[offset - 1u]; }
     filtered_iterator& operator++() {
         --offset;
         skip();
@@ -68,13 +68,14 @@ public:
     }
     bool operator==(const filtered_iterator& other) const { return offset == other.offset; }
     bool operator!=(const filtered_iterator& other) const { return offset != other.offset; }
+    const Owner& source() const { return owner; }
 
 private:
     void skip() {
-        while (offset != 0u && !owner->accepts(offset)) --offset;
+        while (offset != 0u && !owner.accepts(offset)) --offset;
     }
 
-    const Owner* owner{};
+    Owner owner;
     std::size_t offset{};
 };
 
@@ -84,8 +85,8 @@ class each_iterable {
 public:
     class iterator {
     public:
-        iterator(const Owner* owner, filtered_iterator<Owner> it) : owner{owner}, it{it} {}
-        auto operator*() const { return owner->entity_and_components(*it); }
+        explicit iterator(filtered_iterator<Owner> it) : it{it} {}
+        auto operator*() const { return it.source().entity_and_components(*it); }
         iterator& operator++() {
             ++it;
             return *this;
@@ -94,16 +95,15 @@ public:
         bool operator!=(const iterator& other) const { return it != other.it; }
 
     private:
-        const Owner* owner;
         filtered_iterator<Owner> it;
     };
 
-    explicit each_iterable(const Owner* owner) : owner{owner} {}
-    iterator begin() const { return {owner, owner->begin()}; }
-    iterator end() const { return {owner, owner->end()}; }
+    explicit each_iterable(const Owner& owner) : owner{owner} {}
+    iterator begin() const { return iterator{owner.begin()}; }
+    iterator end() const { return iterator{owner.end()}; }
 
 private:
-    const Owner* owner;
+    Owner owner;
 };
 
 template<typename Func, typename Tuple, std::size_t... Index>
@@ -143,8 +143,8 @@ public:
          ...);
     }
 
-    iterator begin() const { return iterator{this, lead->size()}; }
-    iterator end() const { return iterator{this, 0u}; }
+    iterator begin() const { return iterator{*this, lead->size()}; }
+    iterator end() const { return iterator{*this, 0u}; }
 
     bool empty() const { return begin() == end(); }
     entity front() const { return empty() ? entity{null} : *begin(); }
@@ -180,7 +180,7 @@ public:
         }
     }
 
-    internal::each_iterable<basic_view> each() const { return internal::each_iterable<basic_view>{this}; }
+    internal::each_iterable<basic_view> each() const { return internal::each_iterable<basic_view>{*this}; }
 
     // Used by the iterators.
     const std::vector<entity>& packed() const { return lead->data(); }
@@ -278,8 +278,8 @@ public:
 
     std::size_t size() const { return handler->length; }
     bool empty() const { return handler->length == 0u; }
-    iterator begin() const { return iterator{this, handler->length}; }
-    iterator end() const { return iterator{this, 0u}; }
+    iterator begin() const { return iterator{*this, handler->length}; }
+    iterator end() const { return iterator{*this, 0u}; }
     entity front() const { return empty() ? entity{null} : *begin(); }
 
     bool contains(entity value) const {
@@ -304,7 +304,7 @@ public:
         }
     }
 
-    internal::each_iterable<basic_group> each() const { return internal::each_iterable<basic_group>{this}; }
+    internal::each_iterable<basic_group> each() const { return internal::each_iterable<basic_group>{*this}; }
 
     // Reorders the members so that iteration yields them in ascending order of compare.
     // compare takes two entities, two components (one type given) or two tuples of
