@@ -22,13 +22,15 @@ using registry = basic_registry<>;
 class base_storage;
 
 namespace internal {
-// Owning groups keep their members packed at the front of the storages they own; storages
-// tell them about every change before any user handler sees it.
+// Owning groups keep their members packed at the front of the storages they own. Storages
+// tell them about every element that arrives (before its construction signal), that is
+// about to leave (before its destruction signal) and that has left.
 class group_hooks {
 public:
     virtual ~group_hooks() = default;
     virtual void inserted(entity value, const base_storage& where) = 0;
     virtual void removing(entity value, const base_storage& where) = 0;
+    virtual void removed(entity value, const base_storage& where) = 0;
 };
 
 template<typename Owned, typename Exclude>
@@ -107,6 +109,7 @@ public:
         }
         // A handler may have moved it (groups reorder storages): look it up again.
         if (contains(value)) pop(value);
+        for (auto* hooks : watchers) hooks->removed(value, *this);
         return true;
     }
 

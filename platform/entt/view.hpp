@@ -210,23 +210,25 @@ public:
         (owned.watchers.push_back(this), ...);
         (exclude.watchers.push_back(this), ...);
         // Members already present: scan the first owned storage from its oldest element.
-        for (std::size_t pos = 0; pos < first().size(); ++pos) try_enter(first().data()[pos], nullptr);
+        for (std::size_t pos = 0; pos < first().size(); ++pos) try_enter(first().data()[pos]);
     }
 
     void inserted(entity value, const base_storage& where) override {
         if (is_filter(where)) {
             leave(value);
         } else {
-            try_enter(value, nullptr);
+            try_enter(value);
         }
     }
 
     void removing(entity value, const base_storage& where) override {
-        if (is_filter(where)) {
-            try_enter(value, &where);
-        } else {
-            leave(value);
-        }
+        if (!is_filter(where)) leave(value);
+    }
+
+    // An excluded component lets the entity in only once it is really gone: a handler of its
+    // destruction signal may still add what the entity lacks, or take it away.
+    void removed(entity value, const base_storage& where) override {
+        if (is_filter(where)) try_enter(value);
     }
 
     base_storage& first() const { return *std::get<0>(pools); }
@@ -248,15 +250,18 @@ private:
 
     // Members are the entities at positions [0, length) of every owned storage, in the same
     // order; entering swaps the entity to position length, leaving swaps it to the last
-    // member position before length shrinks.
-    void try_enter(entity value, const base_storage* leaving_filter) {
-        const bool holds_all = (std::get<basic_storage<Owned>*>(pools)->contains(value) && ...);
+    // member position before length shrinks. An owned component whose destruction signal is
+    // running does not count: it is about to go.
+    void try_enter(entity value) {
+        const bool holds_all = (holds(*std::get<basic_storage<Owned>*>(pools), value) && ...);
         if (!holds_all || first().index(value) < length) return;
         for (const base_storage* excluded : filter) {
-            if (excluded != leaving_filter && excluded->contains(value)) return;
+            if (excluded->contains(value)) return;
         }
         swap_everywhere(length++, value);
     }
+
+    static bool holds(const base_storage& pool, entity value) { return pool.contains(value) && !pool.is_leaving(value); }
 
     void leave(entity value) {
         if (first().contains(value) && first().index(value) < length) swap_everywhere(--length, value);
