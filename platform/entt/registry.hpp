@@ -98,15 +98,7 @@ private:
     template<typename Type>
     struct holder final : holder_base {
         template<typename... Args>
-        explicit holder(Args&&... args) : value(make(std::forward<Args>(args)...)) {}
-        template<typename... Args>
-        static Type make(Args&&... args) {
-            if constexpr (std::is_aggregate_v<Type>) {
-                return Type{std::forward<Args>(args)...};
-            } else {
-                return Type(std::forward<Args>(args)...);
-            }
-        }
+        explicit holder(Args&&... args) : value(internal::make<Type>(std::forward<Args>(args)...)) {}
         Type value;
     };
 
@@ -212,7 +204,7 @@ public:
         if constexpr (std::is_empty_v<Type>) {
             return pool.patch(value);
         } else {
-            Type fresh = make<Type>(std::forward<Args>(args)...);
+            Type fresh = internal::make<Type>(std::forward<Args>(args)...);
             return pool.patch(value, [&fresh](Type& current) { current = std::move(fresh); });
         }
     }
@@ -340,15 +332,6 @@ public:
     const context& ctx() const { return vars; }
 
 private:
-    template<typename Type, typename... Args>
-    static Type make(Args&&... args) {
-        if constexpr (std::is_aggregate_v<Type>) {
-            return Type{std::forward<Args>(args)...};
-        } else {
-            return Type(std::forward<Args>(args)...);
-        }
-    }
-
     template<typename Type>
     basic_storage<Type>& assure() {
         static_assert(!std::is_const_v<Type> && !std::is_reference_v<Type>, "storages hold plain types");

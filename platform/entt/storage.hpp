@@ -199,11 +199,7 @@ public:
     Type& emplace(entity value, Args&&... args) {
         if (contains(value)) internal::fail("emplace of a component the entity already has");
         if constexpr (!is_tag) {
-            if constexpr (std::is_aggregate_v<Type>) {
-                components.push_back(Type{std::forward<Args>(args)...});
-            } else {
-                components.emplace_back(std::forward<Args>(args)...);
-            }
+            components.push_back(internal::make<Type>(std::forward<Args>(args)...));
         }
         push(value);
         notify_inserted(value);
@@ -255,7 +251,7 @@ private:
             const auto pos = index(value);
             // The leaving component outlives the bookkeeping, so a destructor that looks at
             // the registry finds it consistent.
-            Type leaving = std::move(components[pos]);
+            [[maybe_unused]] Type leaving = std::move(components[pos]);
             if (pos + 1u != components.size()) components[pos] = std::move(components.back());
             components.pop_back();
             swap_and_pop(value);
