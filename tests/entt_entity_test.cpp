@@ -17,8 +17,8 @@ TEST(EnttEntity, IdentifierSplitsIntoIndexAndVersion) {
         std::uint16_t version;
     };
     const Case cases[] = {
-        {0x00000000u, 0u, 0u},          {0x00000005u, 5u, 0u},       {0x00100005u, 5u, 1u},
-        {0x000FFFFFu, 0xFFFFFu, 0u},    {0xFFE00001u, 1u, 0xFFEu},   {0xFFFFFFFFu, 0xFFFFFu, 0xFFFu},
+        {0x00000000u, 0u, 0u},           {0x00000005u, 5u, 0u},     {0x00100005u, 5u, 1u},
+        {0x000FFFFFu, 0xFFFFFu, 0u},     {0xFFE00001u, 1u, 0xFFEu}, {0xFFFFFFFFu, 0xFFFFFu, 0xFFFu},
         {0x12345678u, 0x45678u, 0x123u},
     };
     for (const Case& c : cases) {
@@ -72,8 +72,8 @@ TEST(EnttEntity, DestroyBumpsTheVersionAndInvalidatesTheOldHandle) {
 
 TEST(EnttEntity, RecyclingTakesTheMostRecentlyDestroyedSlotFirst) {
     struct Case {
-        std::vector<int> destroyOrder;        // indices into the five created entities
-        std::vector<std::uint32_t> recreated; // the identifiers the next creates return
+        std::vector<int> destroyOrder;         // indices into the five created entities
+        std::vector<std::uint32_t> recreated;  // the identifiers the next creates return
     };
     const Case cases[] = {
         {{1}, {0x00100001u, 5u}},

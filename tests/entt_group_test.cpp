@@ -143,13 +143,16 @@ TEST(EnttGroup, SortOrdersIterationAscendingAndRearrangesBothStorages) {
     // Instances are read through the group in the same order, as the draw loop reads them.
     auto group = DrawSet(registry);
     std::vector<int> keysViaInstances;
-    for (entt::entity mesh : group) keysViaInstances.push_back(registry.get<Geometry>(group.get<Instance>(mesh).owner).key);
+    for (entt::entity mesh : group)
+        keysViaInstances.push_back(registry.get<Geometry>(group.get<Instance>(mesh).owner).key);
     EXPECT_EQ(keysViaInstances, (std::vector<int>{0, 1, 3, 3, 5, 7, 8, 9}));
 
     // Sorting by entity or by a tuple of both components works the same way.
-    group.sort([&](entt::entity a, entt::entity b) { return registry.get<Geometry>(a).key > registry.get<Geometry>(b).key; });
+    group.sort(
+        [&](entt::entity a, entt::entity b) { return registry.get<Geometry>(a).key > registry.get<Geometry>(b).key; });
     EXPECT_EQ(MemberKeys(registry), (std::vector<int>{9, 8, 7, 5, 3, 3, 1, 0}));
-    group.sort<Geometry, Instance>([](const auto& a, const auto& b) { return std::get<0>(a).key < std::get<0>(b).key; });
+    group.sort<Geometry, Instance>(
+        [](const auto& a, const auto& b) { return std::get<0>(a).key < std::get<0>(b).key; });
     EXPECT_EQ(MemberKeys(registry), (std::vector<int>{0, 1, 3, 3, 5, 7, 8, 9}));
     EXPECT_TRUE(GroupIsConsistent(registry, alive));
 }
@@ -159,7 +162,8 @@ TEST(EnttGroup, SortAgainAfterChurnStillOrdersEveryMember) {
     Entities alive;
     std::mt19937 random(7);
     for (int round = 0; round < 20; ++round) {
-        for (int i = 0; i < 5; ++i) alive.push_back(MakeMesh(registry, static_cast<int>(random() % 50), random() % 4 == 0));
+        for (int i = 0; i < 5; ++i)
+            alive.push_back(MakeMesh(registry, static_cast<int>(random() % 50), random() % 4 == 0));
         for (int i = 0; i < 2 && !alive.empty(); ++i) {
             const auto pick = random() % alive.size();
             registry.destroy(alive[pick]);
@@ -171,7 +175,8 @@ TEST(EnttGroup, SortAgainAfterChurnStillOrdersEveryMember) {
         } else {
             registry.emplace<Hide>(some);
         }
-        registry.patch<Geometry>(alive[random() % alive.size()], [&](Geometry& g) { g.key = static_cast<int>(random() % 50); });
+        registry.patch<Geometry>(alive[random() % alive.size()],
+                                 [&](Geometry& g) { g.key = static_cast<int>(random() % 50); });
         SortByKey(registry);
         const std::vector<int> keys = MemberKeys(registry);
         EXPECT_TRUE(std::is_sorted(keys.begin(), keys.end())) << "round " << round;
@@ -246,10 +251,12 @@ TEST(EnttGroup, StaysConsistentUnderRandomChurnIncludingChangesMadeByHandlers) {
         bool sorted = false;
         const auto pickAlive = [&]() { return alive[random() % alive.size()]; };
         const unsigned op = alive.empty() ? 0u : random() % 10u;
-        const char* names[] = {"create", "destroy", "geometry", "instance", "hide", "show",
-                               "drop geometry", "drop instance", "patch", "sort"};
+        const char* names[] = {"create", "destroy",       "geometry",      "instance", "hide",
+                               "show",   "drop geometry", "drop instance", "patch",    "sort"};
         switch (op) {
-            case 0: alive.push_back(registry.create()); break;
+            case 0:
+                alive.push_back(registry.create());
+                break;
             case 1: {
                 const entt::entity doomed = pickAlive();
                 registry.destroy(doomed);
@@ -266,10 +273,18 @@ TEST(EnttGroup, StaysConsistentUnderRandomChurnIncludingChangesMadeByHandlers) {
                 if (!registry.all_of<Instance>(e)) registry.emplace<Instance>(e, e);
                 break;
             }
-            case 4: registry.emplace_or_replace<Hide>(pickAlive()); break;
-            case 5: registry.remove<Hide>(pickAlive()); break;
-            case 6: registry.remove<Geometry>(pickAlive()); break;
-            case 7: registry.remove<Instance>(pickAlive()); break;
+            case 4:
+                registry.emplace_or_replace<Hide>(pickAlive());
+                break;
+            case 5:
+                registry.remove<Hide>(pickAlive());
+                break;
+            case 6:
+                registry.remove<Geometry>(pickAlive());
+                break;
+            case 7:
+                registry.remove<Instance>(pickAlive());
+                break;
             case 8: {
                 const entt::entity e = pickAlive();
                 if (registry.all_of<Geometry>(e)) {
@@ -302,7 +317,8 @@ TEST(EnttGroup, MoveOnlyOwnedComponentsAreSwappedWhole) {
     }
     registry.emplace<Hide>(made[1]);
     auto group = registry.group<std::unique_ptr<int>, std::string>(entt::get<>, entt::exclude<Hide>);
-    group.sort<std::unique_ptr<int>>([](const std::unique_ptr<int>& a, const std::unique_ptr<int>& b) { return *a > *b; });
+    group.sort<std::unique_ptr<int>>(
+        [](const std::unique_ptr<int>& a, const std::unique_ptr<int>& b) { return *a > *b; });
     std::string order;
     group.each([&](entt::entity entity, std::unique_ptr<int>& value, std::string& text) {
         EXPECT_EQ(*value, std::stoi(text) * 10);

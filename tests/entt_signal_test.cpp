@@ -26,8 +26,12 @@ std::string Describe(entt::registry& registry, entt::entity entity) {
     return health ? std::to_string(health->points) : std::string("none");
 }
 
-void HealthBuilt(entt::registry& registry, entt::entity entity) { journal.push_back("built " + Describe(registry, entity)); }
-void HealthChanged(entt::registry& registry, entt::entity entity) { journal.push_back("changed " + Describe(registry, entity)); }
+void HealthBuilt(entt::registry& registry, entt::entity entity) {
+    journal.push_back("built " + Describe(registry, entity));
+}
+void HealthChanged(entt::registry& registry, entt::entity entity) {
+    journal.push_back("changed " + Describe(registry, entity));
+}
 void HealthGoing(entt::registry& registry, entt::entity entity) {
     journal.push_back("going " + Describe(registry, entity) + (registry.all_of<Health>(entity) ? " held" : " gone"));
 }
@@ -67,41 +71,62 @@ TEST_F(SignalTest, EachOperationFiresItsSignalWithTheComponentInTheRightState) {
     const auto withHealth = [](entt::registry& r, entt::entity e) { r.emplace<Health>(e, 5); };
     const auto nothing = [](entt::registry&, entt::entity) {};
     const Case cases[] = {
-        {"emplace: after it is in place", nothing, [](entt::registry& r, entt::entity e) { r.emplace<Health>(e, 3); },
+        {"emplace: after it is in place",
+         nothing,
+         [](entt::registry& r, entt::entity e) { r.emplace<Health>(e, 3); },
          {"built 3"}},
-        {"patch: after the change", withHealth,
-         [](entt::registry& r, entt::entity e) { r.patch<Health>(e, [](Health& h) { h.points = 9; }); }, {"changed 9"}},
-        {"patch with several functions, in order", withHealth,
+        {"patch: after the change",
+         withHealth,
+         [](entt::registry& r, entt::entity e) { r.patch<Health>(e, [](Health& h) { h.points = 9; }); },
+         {"changed 9"}},
+        {"patch with several functions, in order",
+         withHealth,
          [](entt::registry& r, entt::entity e) {
-             r.patch<Health>(e, [](Health& h) { h.points *= 2; }, [](Health& h) { h.points += 1; });
+             r.patch<Health>(
+                 e, [](Health& h) { h.points *= 2; }, [](Health& h) { h.points += 1; });
          },
          {"changed 11"}},
-        {"patch without functions", withHealth, [](entt::registry& r, entt::entity e) { r.patch<Health>(e); },
+        {"patch without functions",
+         withHealth,
+         [](entt::registry& r, entt::entity e) { r.patch<Health>(e); },
          {"changed 5"}},
         {"replace", withHealth, [](entt::registry& r, entt::entity e) { r.replace<Health>(e, 7); }, {"changed 7"}},
-        {"emplace_or_replace on an absent component", nothing,
-         [](entt::registry& r, entt::entity e) { r.emplace_or_replace<Health>(e, 4); }, {"built 4"}},
-        {"emplace_or_replace on a present component", withHealth,
-         [](entt::registry& r, entt::entity e) { r.emplace_or_replace<Health>(e, 6); }, {"changed 6"}},
-        {"remove: before it goes", withHealth, [](entt::registry& r, entt::entity e) { r.remove<Health>(e); },
+        {"emplace_or_replace on an absent component",
+         nothing,
+         [](entt::registry& r, entt::entity e) { r.emplace_or_replace<Health>(e, 4); },
+         {"built 4"}},
+        {"emplace_or_replace on a present component",
+         withHealth,
+         [](entt::registry& r, entt::entity e) { r.emplace_or_replace<Health>(e, 6); },
+         {"changed 6"}},
+        {"remove: before it goes",
+         withHealth,
+         [](entt::registry& r, entt::entity e) { r.remove<Health>(e); },
          {"going 5 held"}},
-        {"remove of an absent component: nothing", nothing, [](entt::registry& r, entt::entity e) { r.remove<Health>(e); },
+        {"remove of an absent component: nothing",
+         nothing,
+         [](entt::registry& r, entt::entity e) { r.remove<Health>(e); },
          {}},
         {"erase", withHealth, [](entt::registry& r, entt::entity e) { r.erase<Health>(e); }, {"going 5 held"}},
         {"destroy", withHealth, [](entt::registry& r, entt::entity e) { r.destroy(e); }, {"going 5 held"}},
         {"clear of the type", withHealth, [](entt::registry& r, entt::entity) { r.clear<Health>(); }, {"going 5 held"}},
         {"clear of everything", withHealth, [](entt::registry& r, entt::entity) { r.clear(); }, {"going 5 held"}},
         {"tag emplace", nothing, [](entt::registry& r, entt::entity e) { r.emplace<Marked>(e); }, {"marked built"}},
-        {"tag patch", [](entt::registry& r, entt::entity e) { r.emplace<Marked>(e); },
-         [](entt::registry& r, entt::entity e) { r.patch<Marked>(e); }, {"marked changed"}},
-        {"tag emplace_or_replace twice", nothing,
+        {"tag patch",
+         [](entt::registry& r, entt::entity e) { r.emplace<Marked>(e); },
+         [](entt::registry& r, entt::entity e) { r.patch<Marked>(e); },
+         {"marked changed"}},
+        {"tag emplace_or_replace twice",
+         nothing,
          [](entt::registry& r, entt::entity e) {
              r.emplace_or_replace<Marked>(e);
              r.emplace_or_replace<Marked>(e);
          },
          {"marked built", "marked changed"}},
-        {"tag remove", [](entt::registry& r, entt::entity e) { r.emplace<Marked>(e); },
-         [](entt::registry& r, entt::entity e) { r.remove<Marked>(e); }, {"marked going held"}},
+        {"tag remove",
+         [](entt::registry& r, entt::entity e) { r.emplace<Marked>(e); },
+         [](entt::registry& r, entt::entity e) { r.remove<Marked>(e); },
+         {"marked going held"}},
     };
     for (const Case& c : cases) {
         entt::entity subject = registry.create();
@@ -265,7 +290,8 @@ TEST(EnttMisuse, MistakesThrowInsteadOfCorruptingStorage) {
     const Case cases[] = {
         {"emplace twice", [](entt::registry& r, entt::entity e) { r.emplace<Health>(e); }},
         {"get of a missing component", [](entt::registry& r, entt::entity e) { r.get<Armor>(e); }},
-        {"get of a missing component, const", [](entt::registry& r, entt::entity e) { std::as_const(r).get<Marked>(e); }},
+        {"get of a missing component, const",
+         [](entt::registry& r, entt::entity e) { std::as_const(r).get<Marked>(e); }},
         {"patch of a missing component", [](entt::registry& r, entt::entity e) { r.patch<Armor>(e); }},
         {"replace of a missing component", [](entt::registry& r, entt::entity e) { r.replace<Armor>(e, 1); }},
         {"erase of a missing component", [](entt::registry& r, entt::entity e) { r.erase<Health, Armor>(e); }},

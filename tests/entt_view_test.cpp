@@ -148,7 +148,8 @@ TEST_F(ViewTest, TakingTheCurrentEntityOutWhileIteratingVisitsEveryEntityOnce) {
             visitedPairs.push_back(entity);
             c.takeOut(r, entity);
         });
-        for (entt::entity entity : visitedPairs) EXPECT_EQ(std::count(visitedPairs.begin(), visitedPairs.end(), entity), 1);
+        for (entt::entity entity : visitedPairs)
+            EXPECT_EQ(std::count(visitedPairs.begin(), visitedPairs.end(), entity), 1);
         for (auto [entity, owned] : r.view<Owned>().each()) EXPECT_EQ(owned.owner, entity);
     }
 }

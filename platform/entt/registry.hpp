@@ -118,6 +118,11 @@ public:
     using entity_type = Entity;
     using size_type = std::size_t;
 
+private:
+    template<typename Owned, typename Exclude>
+    using group_type = basic_group<Owned, get_t<>, Exclude>;
+
+public:
     basic_registry() = default;
     // Storages keep a pointer to their registry for their signals: a registry stays put.
     basic_registry(const basic_registry&) = delete;
@@ -300,14 +305,16 @@ public:
     // front of the owned storages in the same order. One per set of types; a storage can be
     // owned by one group only.
     template<typename... Owned, typename... Exclude>
-    basic_group<owned_t<Owned...>, get_t<>, exclude_t<Exclude...>> group(get_t<>, exclude_t<Exclude...> = exclude_t<Exclude...>{}) {
+    group_type<owned_t<Owned...>, exclude_t<Exclude...>> group(get_t<>,
+                                                               exclude_t<Exclude...> = exclude_t<Exclude...>{}) {
         static_assert(sizeof...(Owned) > 0, "a group owns at least one component type");
+        using result_type = group_type<owned_t<Owned...>, exclude_t<Exclude...>>;
         using handler_type = internal::group_handler<owned_t<Owned...>, exclude_t<Exclude...>>;
         const auto id = internal::type_index<handler_type>();
         for (auto& known : groups) {
-            if (known.id == id) return basic_group<owned_t<Owned...>, get_t<>, exclude_t<Exclude...>>{*static_cast<handler_type*>(known.handler.get())};
+            if (known.id == id) return result_type{*static_cast<handler_type*>(known.handler.get())};
         }
-        const std::size_t owned_ids[] = {internal::type_index<Owned>()...};
+        const std::vector<std::size_t> owned_ids{internal::type_index<Owned>()...};
         for (auto& known : groups) {
             for (auto owned : owned_ids) {
                 if (std::find(known.owned.begin(), known.owned.end(), owned) != known.owned.end()) {
@@ -317,12 +324,13 @@ public:
         }
         auto handler = std::make_unique<handler_type>(assure<Owned>()..., assure<Exclude>()...);
         handler_type& made = *handler;
-        groups.push_back({id, std::vector<std::size_t>(std::begin(owned_ids), std::end(owned_ids)), std::move(handler)});
-        return basic_group<owned_t<Owned...>, get_t<>, exclude_t<Exclude...>>{made};
+        groups.push_back({id, owned_ids, std::move(handler)});
+        return result_type{made};
     }
 
     template<typename... Owned, typename... Exclude>
-    basic_group<owned_t<Owned...>, get_t<>, exclude_t<Exclude...>> group(exclude_t<Exclude...> excluded = exclude_t<Exclude...>{}) {
+    group_type<owned_t<Owned...>, exclude_t<Exclude...>> group(
+        exclude_t<Exclude...> excluded = exclude_t<Exclude...>{}) {
         return group<Owned...>(get_t<>{}, excluded);
     }
 

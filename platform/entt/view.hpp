@@ -13,8 +13,8 @@
 namespace entt {
 
 template<typename Type>
-using storage_for_t = std::conditional_t<std::is_const_v<Type>, const basic_storage<std::remove_const_t<Type>>,
-                                         basic_storage<Type>>;
+using storage_for_t =
+    std::conditional_t<std::is_const_v<Type>, const basic_storage<std::remove_const_t<Type>>, basic_storage<Type>>;
 
 namespace internal {
 // Spells "one base storage per excluded type" in parameter lists.
@@ -138,9 +138,7 @@ public:
         : pools{&get...}, filter{&exclude...} {
         // The smallest storage leads: it has the fewest candidates to test.
         lead = std::get<0>(pools);
-        ((std::get<storage_for_t<Get>*>(pools)->size() < lead->size() ? (lead = std::get<storage_for_t<Get>*>(pools))
-                                                                        : lead),
-         ...);
+        std::apply([this](auto*... pool) { ((pool->size() < lead->size() ? void(lead = pool) : void()), ...); }, pools);
     }
 
     iterator begin() const { return iterator{*this, lead->size()}; }
@@ -156,8 +154,9 @@ public:
     }
 
     bool contains(entity value) const {
-        return (std::get<storage_for_t<Get>*>(pools)->contains(value) && ...) &&
-               std::none_of(filter.begin(), filter.end(), [value](const base_storage* s) { return s->contains(value); });
+        const bool holds_all = std::apply([value](auto*... pool) { return (pool->contains(value) && ...); }, pools);
+        return holds_all && std::none_of(filter.begin(), filter.end(),
+                                         [value](const base_storage* s) { return s->contains(value); });
     }
 
     template<typename... Type>
@@ -206,7 +205,8 @@ namespace internal {
 template<typename... Owned, typename... Exclude>
 class group_handler<owned_t<Owned...>, exclude_t<Exclude...>> final : public group_hooks {
 public:
-    group_handler(basic_storage<Owned>&... owned, base_storage_of<Exclude>&... exclude) : pools{&owned...}, filter{&exclude...} {
+    group_handler(basic_storage<Owned>&... owned, base_storage_of<Exclude>&... exclude)
+        : pools{&owned...}, filter{&exclude...} {
         (owned.watchers.push_back(this), ...);
         (exclude.watchers.push_back(this), ...);
         // Members already present: scan the first owned storage from its oldest element.
@@ -234,7 +234,7 @@ public:
     base_storage& first() const { return *std::get<0>(pools); }
 
     void swap_everywhere(std::size_t pos, entity value) {
-        (swap_in(*std::get<basic_storage<Owned>*>(pools), pos, value), ...);
+        std::apply([pos, value](auto*... pool) { (swap_in(*pool, pos, value), ...); }, pools);
     }
 
     std::tuple<basic_storage<Owned>*...> pools;
@@ -242,7 +242,9 @@ public:
     std::size_t length{};
 
 private:
-    static void swap_in(base_storage& pool, std::size_t pos, entity value) { pool.swap_elements(pos, pool.index(value)); }
+    static void swap_in(base_storage& pool, std::size_t pos, entity value) {
+        pool.swap_elements(pos, pool.index(value));
+    }
 
     bool is_filter(const base_storage& where) const {
         return std::find(filter.begin(), filter.end(), &where) != filter.end();
@@ -253,7 +255,7 @@ private:
     // member position before length shrinks. An owned component whose destruction signal is
     // running does not count: it is about to go.
     void try_enter(entity value) {
-        const bool holds_all = (holds(*std::get<basic_storage<Owned>*>(pools), value) && ...);
+        const bool holds_all = std::apply([value](auto*... pool) { return (holds(*pool, value) && ...); }, pools);
         if (!holds_all || first().index(value) < length) return;
         for (const base_storage* excluded : filter) {
             if (excluded->contains(value)) return;
@@ -261,7 +263,9 @@ private:
         swap_everywhere(length++, value);
     }
 
-    static bool holds(const base_storage& pool, entity value) { return pool.contains(value) && !pool.is_leaving(value); }
+    static bool holds(const base_storage& pool, entity value) {
+        return pool.contains(value) && !pool.is_leaving(value);
+    }
 
     void leave(entity value) {
         if (first().contains(value) && first().index(value) < length) swap_everywhere(--length, value);
