@@ -280,6 +280,27 @@ TEST(EnttSignalNesting, DestructionHandlerDestroyingItsOwnEntityFinishesTheJobOn
     EXPECT_EQ(entt::to_integral(registry.create()), 0x00100000u);
 }
 
+void ArmorOnTheWayOut(entt::registry& registry, entt::entity entity) {
+    registry.emplace_or_replace<Armor>(entity, 1);
+}
+
+TEST(EnttSignalNesting, ComponentAddedToAnEntityBeingDestroyedGoesWithIt) {
+    journal.clear();
+    entt::registry registry;
+    // Health is the older storage, so its sweep comes after Armor's.
+    registry.on_destroy<Health>().connect<&ArmorOnTheWayOut>();
+    registry.on_destroy<Armor>().connect<&LogArmorGoing>();
+    const entt::entity entity = registry.create();
+    registry.emplace<Health>(entity);
+    registry.destroy(entity);
+    EXPECT_EQ(journal, std::vector<std::string>{"armor going"});
+    EXPECT_TRUE(registry.storage<Armor>().empty());
+    // The slot is reused cleanly: the new entity has nothing.
+    const entt::entity reused = registry.create();
+    EXPECT_FALSE((registry.any_of<Health, Armor>(reused)));
+    EXPECT_TRUE(registry.view<Armor>().empty());
+}
+
 // ---- Misuse fails loudly ----
 
 TEST(EnttMisuse, MistakesThrowInsteadOfCorruptingStorage) {

@@ -153,7 +153,12 @@ public:
     // destruction signal), then frees the slot. Returns the version the slot now has.
     std::uint16_t destroy(entity value) {
         if (!valid(value)) internal::fail("destroy of an invalid entity");
-        for (auto pos = pools.size(); pos; --pos) pools[pos - 1u]->remove(value);
+        // A destruction handler may give the entity a new component: sweep again until a
+        // pass removes nothing, so no component outlives its entity.
+        for (bool removed = true; removed && valid(value);) {
+            removed = false;
+            for (auto pos = pools.size(); pos; --pos) removed = pools[pos - 1u]->remove(value) || removed;
+        }
         // A handler may have destroyed it already.
         if (valid(value)) release(value);
         return to_version(slots[slot_position[to_entity(value)]]);
