@@ -43,16 +43,20 @@ void MarkedGoing(entt::registry& registry, entt::entity entity) {
 void FirstHandler(entt::registry&, entt::entity) { journal.push_back("first"); }
 void SecondHandler(entt::registry&, entt::entity) { journal.push_back("second"); }
 
-class SignalTest : public ::testing::Test {
+void ConnectJournal(entt::registry& registry) {
+    registry.on_construct<Health>().connect<&HealthBuilt>();
+    registry.on_update<Health>().connect<&HealthChanged>();
+    registry.on_destroy<Health>().connect<&HealthGoing>();
+    registry.on_construct<Marked>().connect<&MarkedBuilt>();
+    registry.on_update<Marked>().connect<&MarkedChanged>();
+    registry.on_destroy<Marked>().connect<&MarkedGoing>();
+}
+
+class EnttSignalTest : public ::testing::Test {
 protected:
     void SetUp() override {
         journal.clear();
-        registry.on_construct<Health>().connect<&HealthBuilt>();
-        registry.on_update<Health>().connect<&HealthChanged>();
-        registry.on_destroy<Health>().connect<&HealthGoing>();
-        registry.on_construct<Marked>().connect<&MarkedBuilt>();
-        registry.on_update<Marked>().connect<&MarkedChanged>();
-        registry.on_destroy<Marked>().connect<&MarkedGoing>();
+        ConnectJournal(registry);
         entity = registry.create();
     }
 
@@ -60,7 +64,7 @@ protected:
     entt::entity entity{};
 };
 
-TEST_F(SignalTest, EachOperationFiresItsSignalWithTheComponentInTheRightState) {
+TEST_F(EnttSignalTest, EachOperationFiresItsSignalWithTheComponentInTheRightState) {
     using Step = std::function<void(entt::registry&, entt::entity)>;
     struct Case {
         const char* name;
@@ -129,22 +133,25 @@ TEST_F(SignalTest, EachOperationFiresItsSignalWithTheComponentInTheRightState) {
          {"marked going held"}},
     };
     for (const Case& c : cases) {
-        entt::entity subject = registry.create();
-        c.prepare(registry, subject);
+        entt::registry fresh;
+        ConnectJournal(fresh);
+        fresh.create();  // the subject is not the only entity
+        const entt::entity subject = fresh.create();
+        c.prepare(fresh, subject);
         journal.clear();
-        c.act(registry, subject);
+        c.act(fresh, subject);
         EXPECT_EQ(journal, c.expected) << c.name;
     }
 }
 
-TEST_F(SignalTest, ComponentIsGoneOnlyAfterTheDestructionHandlersReturn) {
+TEST_F(EnttSignalTest, ComponentIsGoneOnlyAfterTheDestructionHandlersReturn) {
     registry.emplace<Health>(entity, 2);
     registry.remove<Health>(entity);
     EXPECT_FALSE(registry.all_of<Health>(entity));
     EXPECT_EQ(registry.storage<Health>().size(), 0u);
 }
 
-TEST_F(SignalTest, DestroyRemovesComponentsFromTheNewestStorageToTheOldest) {
+TEST_F(EnttSignalTest, DestroyRemovesComponentsFromTheNewestStorageToTheOldest) {
     // Storages so far: Health, Marked (created by SetUp's connects); Armor comes third.
     registry.on_destroy<Armor>().connect<&FirstHandler>();
     registry.emplace<Armor>(entity);
@@ -155,7 +162,7 @@ TEST_F(SignalTest, DestroyRemovesComponentsFromTheNewestStorageToTheOldest) {
     EXPECT_EQ(journal, (std::vector<std::string>{"first", "marked going held", "going 1 held"}));
 }
 
-TEST_F(SignalTest, ConnectingAgainReplacesTheEarlierConnection) {
+TEST_F(EnttSignalTest, ConnectingAgainReplacesTheEarlierConnection) {
     entt::registry other;
     other.on_construct<Armor>().connect<&FirstHandler>();
     other.on_construct<Armor>().connect<&FirstHandler>();
@@ -165,7 +172,7 @@ TEST_F(SignalTest, ConnectingAgainReplacesTheEarlierConnection) {
     EXPECT_EQ(journal, std::vector<std::string>{"first"});
 }
 
-TEST_F(SignalTest, HandlersRunFromTheLastConnectedToTheFirst) {
+TEST_F(EnttSignalTest, HandlersRunFromTheLastConnectedToTheFirst) {
     entt::registry other;
     other.on_construct<Armor>().connect<&FirstHandler>();
     other.on_construct<Armor>().connect<&SecondHandler>();
@@ -180,7 +187,7 @@ TEST_F(SignalTest, HandlersRunFromTheLastConnectedToTheFirst) {
     EXPECT_EQ(journal, (std::vector<std::string>{"first", "second"}));
 }
 
-TEST_F(SignalTest, DisconnectStopsOnlyThatHandler) {
+TEST_F(EnttSignalTest, DisconnectStopsOnlyThatHandler) {
     entt::registry other;
     other.on_update<Armor>().connect<&FirstHandler>();
     other.on_update<Armor>().connect<&SecondHandler>();

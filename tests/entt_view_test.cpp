@@ -27,7 +27,7 @@ Entities Collect(const View& view) {
     return Entities(view.begin(), view.end());
 }
 
-class ViewTest : public ::testing::Test {
+class EnttViewTest : public ::testing::Test {
 protected:
     // e0..e5 with Owned; Other on e4, e1, e2 (in that order); Tag on e2.
     void SetUp() override {
@@ -43,7 +43,7 @@ protected:
     Entities e;
 };
 
-TEST_F(ViewTest, OrderAndFilteringOfEachKindOfView) {
+TEST_F(EnttViewTest, OrderAndFilteringOfEachKindOfView) {
     EXPECT_EQ(Collect(registry.view<Owned>()), (Entities{e[5], e[4], e[3], e[2], e[1], e[0]}));
     // Led by the smaller storage (Other), in its order, whichever type is named first.
     EXPECT_EQ(Collect(registry.view<Owned, Other>()), (Entities{e[2], e[1], e[4]}));
@@ -55,7 +55,7 @@ TEST_F(ViewTest, OrderAndFilteringOfEachKindOfView) {
     EXPECT_EQ(Collect(registry.view<const Owned>()).size(), 6u);
 }
 
-TEST_F(ViewTest, SizeEmptyFrontContainsAndGet) {
+TEST_F(EnttViewTest, SizeEmptyFrontContainsAndGet) {
     EXPECT_EQ(registry.view<Owned>().size(), 6u);
     EXPECT_EQ(registry.view<Tag>().size(), 1u);
     EXPECT_FALSE(registry.view<Owned>().empty());
@@ -83,7 +83,7 @@ TEST_F(ViewTest, SizeEmptyFrontContainsAndGet) {
     EXPECT_EQ(other.owner, e[1]);
 }
 
-TEST_F(ViewTest, EachPassesEntityAndDataComponentsButNoTags) {
+TEST_F(EnttViewTest, EachPassesEntityAndDataComponentsButNoTags) {
     Entities withEntity;
     registry.view<Owned, Tag, Other>().each([&](entt::entity entity, Owned& owned, Other& other) {
         EXPECT_EQ(owned.owner, entity);
@@ -114,7 +114,7 @@ TEST_F(ViewTest, EachPassesEntityAndDataComponentsButNoTags) {
 
 // Every way of taking the current entity out while a view walks over it: each entity is
 // still visited exactly once and the storages stay consistent.
-TEST_F(ViewTest, TakingTheCurrentEntityOutWhileIteratingVisitsEveryEntityOnce) {
+TEST_F(EnttViewTest, TakingTheCurrentEntityOutWhileIteratingVisitsEveryEntityOnce) {
     struct Case {
         const char* name;
         void (*takeOut)(entt::registry&, entt::entity);
@@ -154,7 +154,7 @@ TEST_F(ViewTest, TakingTheCurrentEntityOutWhileIteratingVisitsEveryEntityOnce) {
     }
 }
 
-TEST_F(ViewTest, EntitiesAddedWhileIteratingAreNotVisited) {
+TEST_F(EnttViewTest, EntitiesAddedWhileIteratingAreNotVisited) {
     Entities visited;
     for (entt::entity entity : registry.view<Owned>()) {
         visited.push_back(entity);
@@ -175,7 +175,7 @@ TEST_F(ViewTest, EntitiesAddedWhileIteratingAreNotVisited) {
     EXPECT_EQ(pairs, (Entities{e[2], e[1], e[4]}));
 }
 
-TEST_F(ViewTest, ComponentAddressesSurviveGrowthAndOtherRemovals) {
+TEST_F(EnttViewTest, ComponentAddressesSurviveGrowthAndOtherRemovals) {
     const Owned* first = &registry.get<Owned>(e[0]);
     for (int i = 0; i < 5000; ++i) registry.emplace<Owned>(registry.create(), entt::entity{entt::null});
     EXPECT_EQ(first, &registry.get<Owned>(e[0]));
