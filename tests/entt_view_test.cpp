@@ -125,32 +125,43 @@ TEST_F(EnttViewTest, TakingTheCurrentEntityOutWhileIteratingVisitsEveryEntityOnc
         {"destroy it", [](entt::registry& r, entt::entity x) { r.destroy(x); }},
         {"remove its other component", [](entt::registry& r, entt::entity x) { r.remove<Other>(x); }},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        entt::registry r;
+    // Eight entities with Owned; the even ones also have Other.
+    const auto build = [](entt::registry& r) {
         Entities made;
         for (int i = 0; i < 8; ++i) {
             made.push_back(r.create());
             r.emplace<Owned>(made.back(), made.back());
             if (i % 2 == 0) r.emplace<Other>(made.back(), made.back());
         }
-        Entities visited;
-        for (entt::entity entity : r.view<Owned>()) {
-            visited.push_back(entity);
-            c.takeOut(r, entity);
+        return made;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            entt::registry r;
+            const Entities made = build(r);
+            Entities visited;
+            for (entt::entity entity : r.view<Owned>()) {
+                visited.push_back(entity);
+                c.takeOut(r, entity);
+            }
+            EXPECT_EQ(visited, (Entities{made.rbegin(), made.rend()}));
+            for (auto [entity, owned] : r.view<Owned>().each()) EXPECT_EQ(owned.owner, entity);
         }
-        EXPECT_EQ(visited, (Entities{made.rbegin(), made.rend()}));
-
-        Entities visitedPairs;
-        r.view<Other, Owned>().each([&](entt::entity entity, Other& other, Owned& owned) {
-            EXPECT_EQ(other.owner, entity);
-            EXPECT_EQ(owned.owner, entity);
-            visitedPairs.push_back(entity);
-            c.takeOut(r, entity);
-        });
-        for (entt::entity entity : visitedPairs)
-            EXPECT_EQ(std::count(visitedPairs.begin(), visitedPairs.end(), entity), 1);
-        for (auto [entity, owned] : r.view<Owned>().each()) EXPECT_EQ(owned.owner, entity);
+        {
+            entt::registry r;
+            const Entities made = build(r);
+            Entities visited;
+            r.view<Owned, Other>().each([&](entt::entity entity, Owned& owned, Other& other) {
+                EXPECT_EQ(owned.owner, entity);
+                EXPECT_EQ(other.owner, entity);
+                visited.push_back(entity);
+                c.takeOut(r, entity);
+            });
+            EXPECT_EQ(visited, (Entities{made[6], made[4], made[2], made[0]}));
+            for (auto [entity, owned] : r.view<Owned>().each()) EXPECT_EQ(owned.owner, entity);
+            for (auto [entity, other] : r.view<Other>().each()) EXPECT_EQ(other.owner, entity);
+        }
     }
 }
 
