@@ -55,6 +55,35 @@ TEST_F(EnttViewTest, OrderAndFilteringOfEachKindOfView) {
     EXPECT_EQ(Collect(registry.view<const Owned>()).size(), 6u);
 }
 
+// Removal moves the newest element into the hole, which is what later iterations see.
+TEST(EnttViewOrder, RemovalMovesTheNewestElementIntoTheHole) {
+    struct Case {
+        std::vector<int> removed;  // of five entities created in order, with Owned
+        std::vector<int> order;    // what a view yields afterwards
+    };
+    const Case cases[] = {
+        {{}, {4, 3, 2, 1, 0}},
+        {{4}, {3, 2, 1, 0}},
+        {{1}, {3, 2, 4, 0}},
+        {{0}, {3, 2, 1, 4}},
+        {{0, 1}, {2, 3, 4}},
+        {{2, 4}, {3, 1, 0}},
+    };
+    for (const Case& c : cases) {
+        entt::registry registry;
+        Entities made;
+        for (int i = 0; i < 5; ++i) {
+            made.push_back(registry.create());
+            registry.emplace<Owned>(made.back(), made.back());
+        }
+        for (int i : c.removed) registry.remove<Owned>(made[static_cast<std::size_t>(i)]);
+        Entities expected;
+        for (int i : c.order) expected.push_back(made[static_cast<std::size_t>(i)]);
+        EXPECT_EQ(Collect(registry.view<Owned>()), expected) << "removed " << c.removed.size();
+        for (auto [entity, owned] : registry.view<Owned>().each()) EXPECT_EQ(owned.owner, entity);
+    }
+}
+
 TEST_F(EnttViewTest, SizeEmptyFrontContainsAndGet) {
     EXPECT_EQ(registry.view<Owned>().size(), 6u);
     EXPECT_EQ(registry.view<Tag>().size(), 1u);
