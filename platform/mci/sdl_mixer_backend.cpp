@@ -1,0 +1,130 @@
+#include "mci/sdl_mixer_backend.h"
+
+#include <SDL.h>
+#include <SDL_mixer.h>
+
+#include <cstdio>
+#include <filesystem>
+
+namespace mci {
+namespace {
+
+// The mixer's only channel we use: effects replace each other on it.
+constexpr int kEffectChannel = 0;
+
+bool OpenMixerOnCurrentDriver() {
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+  if (Mix_OpenAudio(MIX_DEFAULT_FREQUENCY, MIX_DEFAULT_FORMAT, 2, 1024) == 0) return true;
+  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  return false;
+}
+
+bool IsReadable(const std::string& path) {
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) return false;
+  std::fclose(file);
+  return true;
+}
+
+}  // namespace
+
+SdlMixerBackEnd::~SdlMixerBackEnd() {
+  // If the program has already shut SDL down, the mixer calls below find no device and only
+  // free their memory.
+  for (auto& [track, music] : tracks_) Mix_FreeMusic(music);
+  tracks_.clear();
+  if (effect_ != nullptr) Mix_FreeChunk(effect_);
+  effect_ = nullptr;
+  if (deviceState_ == DeviceState::Open) {
+    Mix_CloseAudio();
+    if (SDL_WasInit(SDL_INIT_AUDIO) != 0) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  }
+}
+
+bool SdlMixerBackEnd::EnsureAudioOpen() {
+  if (deviceState_ != DeviceState::NotTried) return deviceState_ == DeviceState::Open;
+  deviceState_ = DeviceState::Unavailable;
+  if (OpenMixerOnCurrentDriver()) {
+    deviceState_ = DeviceState::Open;
+    return true;
+  }
+  // A machine without a sound card (a build server, a headless box) still runs the game:
+  // the dummy driver consumes the audio in real time, so tracks end when they should.
+  SDL_SetHint(SDL_HINT_AUDIODRIVER, "dummy");
+  if (OpenMixerOnCurrentDriver()) {
+    deviceState_ = DeviceState::Open;
+    return true;
+  }
+  // Every open now fails with the media-control layer's hardware error.
+  return false;
+}
+
+OpenOutcome SdlMixerBackEnd::OpenTrack(const std::string& path, TrackId& track) {
+  std::error_code status;
+  if (!std::filesystem::exists(path, status)) return OpenOutcome::FileNotFound;
+  if (!IsReadable(path)) return OpenOutcome::Unreadable;
+  if (!EnsureAudioOpen()) return OpenOutcome::DeviceUnavailable;
+  // Only wave audio, whatever else the mixer could decode: this is the waveaudio device.
+  SDL_RWops* source = SDL_RWFromFile(path.c_str(), "rb");
+  if (source == nullptr) return OpenOutcome::Unreadable;
+  Mix_Music* music = Mix_LoadMUSType_RW(source, MUS_WAV, 1);
+  if (music == nullptr) return OpenOutcome::NotAudio;
+  track = nextTrack_++;
+  tracks_.emplace(track, music);
+  return OpenOutcome::Opened;
+}
+
+bool SdlMixerBackEnd::StartTrack(TrackId track) {
+  const auto found = tracks_.find(track);
+  if (found == tracks_.end()) return false;
+  if (Mix_PlayMusic(found->second, 0) != 0) return false;
+  soundingTrack_ = track;
+  return true;
+}
+
+void SdlMixerBackEnd::PauseTrack(TrackId track) {
+  if (track == soundingTrack_) Mix_PauseMusic();
+}
+
+void SdlMixerBackEnd::ResumeTrack(TrackId track) {
+  if (track == soundingTrack_) Mix_ResumeMusic();
+}
+
+void SdlMixerBackEnd::StopTrack(TrackId track) {
+  if (track != soundingTrack_) return;
+  Mix_HaltMusic();
+  soundingTrack_ = 0;
+}
+
+void SdlMixerBackEnd::CloseTrack(TrackId track) {
+  const auto found = tracks_.find(track);
+  if (found == tracks_.end()) return;
+  if (track == soundingTrack_) soundingTrack_ = 0;
+  Mix_FreeMusic(found->second);  // halts it first if it is still on the music stream
+  tracks_.erase(found);
+}
+
+bool SdlMixerBackEnd::TrackHasEnded(TrackId track) {
+  // Mix_PlayingMusic stays true while paused; the interpreter asks only about playing tracks.
+  return track != soundingTrack_ || Mix_PlayingMusic() == 0;
+}
+
+bool SdlMixerBackEnd::PlayEffect(const std::string& path) {
+  if (!EnsureAudioOpen()) return false;
+  // The effect still sounding stops whether or not the new file plays.
+  if (effect_ != nullptr) {
+    Mix_HaltChannel(kEffectChannel);
+    Mix_FreeChunk(effect_);
+    effect_ = nullptr;
+  }
+  effect_ = Mix_LoadWAV(path.c_str());
+  if (effect_ == nullptr) return false;
+  if (Mix_PlayChannel(kEffectChannel, effect_, 0) < 0) {
+    Mix_FreeChunk(effect_);
+    effect_ = nullptr;
+    return false;
+  }
+  return true;
+}
+
+}  // namespace mci
