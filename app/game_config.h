@@ -49,6 +49,7 @@ private:
 // "field is not an int". Empty text is 0; values saturate at the int32 limits.
 int32_t ParseIniInt(const std::string& text);
 int32_t ParseIniInt(const IniField& field);
+inline int32_t ParseIniInt(const char* text) { return ParseIniInt(std::string(text)); }
 // std::stof: leading spaces skipped, the longest numeric prefix converted, the rest ignored.
 float ParseIniFloat(const IniField& field);
 // Stores the number as decimal text.
