@@ -333,7 +333,7 @@ void ConnectGameSystems(entt::registry& registry) {
   registry.on_update<GAME::GameManager>().connect<&UpdateGame>();
   // Bound to the registry whose dispatcher it is: a pointer kept from an earlier registry
   // would start the game in one that may no longer exist.
-  auto& dispatcher = registry.ctx().get<entt::dispatcher>();
+  auto& dispatcher = registry.ctx().emplace<entt::dispatcher>();  // main normally made it already
   dispatcher.sink<UI::PlayButtonPressed>().disconnect<&OnPlayButtonPressed>(registry);
   dispatcher.sink<UI::PlayButtonPressed>().connect<&OnPlayButtonPressed>(registry);
 }
