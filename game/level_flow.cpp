@@ -29,8 +29,8 @@ constexpr int32_t kMostVirusesPerLevel = 96;
 int32_t ReadGridSide(entt::registry& registry, const char* key, int32_t minimum) {
   const int32_t value = ReadConfigInt(registry, "Grid", key);
   if (value < minimum || value > kMaxGridSide) {
-    throw std::out_of_range(std::string("[Grid] configuration error: [Grid] ") + key + "=" + std::to_string(value) +
-                            " is outside " + std::to_string(minimum) + ".." + std::to_string(kMaxGridSide));
+    throw std::out_of_range(std::string("configuration error: [Grid] ") + key + "=" + std::to_string(value) +
+                            " must be between " + std::to_string(minimum) + " and " + std::to_string(kMaxGridSide));
   }
   return value;
 }
