@@ -1,2 +1,4 @@
-// The program's entry point; the start-up and shutdown sequence lives in app/.
-int main() { return 0; }
+// The program's entry point; the start-up and shutdown sequence lives in app/program.cpp.
+#include "app/program.h"
+
+int main() { return RunProgram(); }

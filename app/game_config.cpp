@@ -1,0 +1,239 @@
+#include "app/game_config.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <stdexcept>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace ini {
+namespace {
+
+constexpr const char* kTrimmedCharacters = " \t\n\r\f\v";
+
+std::string Trim(const std::string& text) {
+    const std::size_t first = text.find_first_not_of(kTrimmedCharacters);
+    if (first == std::string::npos) return std::string();
+    const std::size_t last = text.find_last_not_of(kTrimmedCharacters);
+    return text.substr(first, last - first + 1);
+}
+
+int32_t Saturate(long long value) {
+    if (value > INT32_MAX) return INT32_MAX;
+    if (value < INT32_MIN) return INT32_MIN;
+    return static_cast<int32_t>(value);
+}
+
+// Converts the whole text in the given base; false when characters are left over.
+bool ConvertWhole(const std::string& text, int base, int32_t& result) {
+    const char* begin = text.c_str();
+    char* end = nullptr;
+    errno = 0;
+    const long long value = std::strtoll(begin, &end, base);
+    if (end != begin + text.size()) return false;
+    // strtoll saturates at its own limits (ERANGE); those are beyond int32 anyway.
+    result = Saturate(value);
+    return true;
+}
+
+std::logic_error ParseError(int lineNumber, const std::string& what) {
+    return std::logic_error("l." + std::to_string(lineNumber) + ": ini parsing failed, " + what);
+}
+
+}  // namespace
+
+int32_t ParseIniInt(const std::string& text) {
+    int32_t result = 0;
+    if (ConvertWhole(text, 10, result)) return result;
+    if (ConvertWhole(text, 16, result)) return result;
+    throw std::invalid_argument("field is not an int");
+}
+
+int32_t ParseIniInt(const IniField& field) { return ParseIniInt(field.text()); }
+
+float ParseIniFloat(const IniField& field) { return std::stof(field.text()); }
+
+void FormatIniInt(IniField& field, int32_t value) { field = std::to_string(value); }
+
+void StripIniComment(const std::string& prefix, char escapeChar, std::string& line,
+                     std::size_t start) {
+    if (prefix.empty()) return;
+    std::size_t position = line.find(prefix, start);
+    while (position != std::string::npos) {
+        if (position > 0 && line[position - 1] == escapeChar) {
+            line.erase(position - 1, 1);
+            position = line.find(prefix, position - 1 + prefix.size());
+            continue;
+        }
+        line.erase(position);
+        return;
+    }
+}
+
+template <typename Comparator>
+void IniFileBase<Comparator>::ParseIniStream(std::istream& stream) {
+    this->clear();
+    int lineNumber = 0;
+    Section* currentSection = nullptr;
+    std::string line;
+    while (std::getline(stream, line)) {
+        for (const std::string& prefix : commentPrefixes) StripIniComment(prefix, escapeChar, line, 0);
+        line = Trim(line);
+        ++lineNumber;
+        if (line.empty()) continue;
+
+        if (line[0] == '[') {
+            const std::size_t closing = line.find(']');
+            if (closing == std::string::npos) throw ParseError(lineNumber, "section not closed");
+            if (closing == 1) throw ParseError(lineNumber, "section is empty");
+            currentSection = &(*this)[line.substr(1, closing - 1)];
+            continue;
+        }
+
+        if (currentSection == nullptr) throw ParseError(lineNumber, "field has no section");
+        const std::size_t separator = line.find(fieldSeparator);
+        if (separator == std::string::npos) {
+            throw ParseError(lineNumber, std::string("no '") + fieldSeparator + "' found");
+        }
+        (*currentSection)[Trim(line.substr(0, separator))] = Trim(line.substr(separator + 1));
+    }
+}
+
+template <typename Comparator>
+std::string IniFileBase<Comparator>::EscapeIniText(const std::string& text) const {
+    std::string escaped;
+    escaped.reserve(text.size());
+    std::size_t position = 0;
+    while (position < text.size()) {
+        bool matched = false;
+        for (const std::string& prefix : commentPrefixes) {
+            if (!prefix.empty() && text.compare(position, prefix.size(), prefix) == 0) {
+                escaped += escapeChar;
+                escaped += prefix;
+                position += prefix.size();
+                matched = true;
+                break;
+            }
+        }
+        if (!matched) escaped += text[position++];
+    }
+    return escaped;
+}
+
+template <typename Comparator>
+void IniFileBase<Comparator>::WriteIniStream(std::ostream& stream) const {
+    for (const auto& [sectionName, section] : *this) {
+        stream << '[' << EscapeIniText(sectionName) << ']' << '\n';
+        for (const auto& [key, field] : section) {
+            stream << EscapeIniText(key) << fieldSeparator << EscapeIniText(field.text()) << '\n';
+        }
+    }
+}
+
+template <typename Comparator>
+void IniFileBase<Comparator>::LoadIniFile(const std::string& fileName) {
+    std::ifstream file(fileName);
+    if (!file.is_open()) {
+        this->clear();
+        return;
+    }
+    ParseIniStream(file);
+}
+
+template class IniFileBase<std::less<std::string>>;
+
+}  // namespace ini
+
+std::optional<std::string> ChooseConfigFile(const std::string& defaultsPath,
+                                            const std::string& savedPath) {
+    namespace fs = std::filesystem;
+    if (!fs::exists(defaultsPath)) return std::nullopt;
+    if (!fs::exists(savedPath)) return defaultsPath;
+    const fs::file_time_type defaultsTime = fs::last_write_time(defaultsPath);
+    const fs::file_time_type savedTime = fs::last_write_time(savedPath);
+    // A saved file of the same age counts as the newer one: it was written from the defaults.
+    return savedTime < defaultsTime ? defaultsPath : savedPath;
+}
+
+namespace {
+
+bool WriteAll(int fd, const std::string& data) {
+    std::size_t written = 0;
+    while (written < data.size()) {
+        const ssize_t result = ::write(fd, data.data() + written, data.size() - written);
+        if (result < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        written += static_cast<std::size_t>(result);
+    }
+    return true;
+}
+
+}  // namespace
+
+bool SaveIniFileAtomically(const ini::IniFile& document, const std::string& path) {
+    namespace fs = std::filesystem;
+    std::ostringstream text;
+    document.WriteIniStream(text);
+    const std::string data = text.str();
+
+    const fs::path target(path);
+    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+    std::string temporaryName = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
+
+    // mkstemp creates the file readable and writable by its owner only: the saved
+    // configuration carries the leaderboard access identifier.
+    const int fd = ::mkstemp(temporaryName.data());
+    if (fd < 0) {
+        std::cerr << "[Config] Could not save " << path << ": " << std::strerror(errno) << std::endl;
+        return false;
+    }
+    bool ok = ::fchmod(fd, S_IRUSR | S_IWUSR) == 0 && WriteAll(fd, data) && ::fsync(fd) == 0;
+    int savedErrno = errno;
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        savedErrno = errno;
+    }
+    if (ok && ::rename(temporaryName.c_str(), path.c_str()) != 0) {
+        ok = false;
+        savedErrno = errno;
+    }
+    if (!ok) {
+        ::unlink(temporaryName.c_str());
+        std::cerr << "[Config] Could not save " << path << ": " << std::strerror(savedErrno) << std::endl;
+    }
+    return ok;
+}
+
+GameConfig::GameConfig() {
+    fieldSeparator = '=';
+    escapeChar = '\\';
+    commentPrefixes = {"#", ";"};
+    const std::optional<std::string> file = ChooseConfigFile(kDefaultsIniPath, kSavedIniPath);
+    if (!file) throw MissingDefaultsError();
+    LoadIniFile(*file);
+}
+
+GameConfig::GameConfig(InMemory) : saveWhenDestroyed_(false) {}
+
+GameConfig::~GameConfig() {
+    if (saveWhenDestroyed_) SaveIniFileAtomically(*this, kSavedIniPath);
+    clear();
+}
+
+std::shared_ptr<GameConfig> GameConfig::FromText(const std::string& iniText) {
+    auto config = std::make_shared<GameConfig>(InMemory{});
+    std::istringstream stream(iniText);
+    config->ParseIniStream(stream);
+    return config;
+}

@@ -1,0 +1,147 @@
+#pragma once
+// The INI configuration: the document types of the INI dialect and GameConfig, the one
+// configuration of the game, loaded when created and saved to "../saved.ini" when destroyed.
+//
+// Reading a setting (a missing section or key throws std::out_of_range, a value that is not
+// a number std::invalid_argument; readers never add keys):
+//     int rows = config.at("Grid").at("rows").as<int>();
+//     float size = config.at("Grid").at("cellSize").as<float>();
+//     std::string file = config.at("Level1").at("levelFile").as<std::string>();
+// Writing one (creates the section and key when missing):
+//     config["Leaderboard"]["entry1_score"] = 1200;
+#include <cstdint>
+#include <functional>
+#include <iosfwd>
+#include <map>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace ini {
+
+// The value of one key, kept as the text read from the file (trimmed).
+class IniField {
+public:
+    IniField() = default;
+    IniField(std::string text) : text_(std::move(text)) {}
+    IniField(const char* text) : text_(text) {}
+
+    // as<std::string>() copies the text, as<int>() is ParseIniInt, as<float>() is
+    // ParseIniFloat.
+    template <typename T>
+    T as() const;
+
+    IniField& operator=(const std::string& text) { text_ = text; return *this; }
+    IniField& operator=(const char* text) { text_ = text; return *this; }
+    IniField& operator=(int32_t value);  // FormatIniInt
+
+    const std::string& text() const { return text_; }
+    bool operator==(const IniField& other) const { return text_ == other.text_; }
+    bool operator!=(const IniField& other) const { return text_ != other.text_; }
+
+private:
+    std::string text_;
+};
+
+// Decimal first, else hexadecimal (optional "0x"), else std::invalid_argument
+// "field is not an int". Empty text is 0; values saturate at the int32 limits.
+int32_t ParseIniInt(const std::string& text);
+int32_t ParseIniInt(const IniField& field);
+inline int32_t ParseIniInt(const char* text) { return ParseIniInt(std::string(text)); }
+// std::stof: leading spaces skipped, the longest numeric prefix converted, the rest ignored.
+float ParseIniFloat(const IniField& field);
+// Stores the number as decimal text.
+void FormatIniInt(IniField& field, int32_t value);
+
+template <>
+inline std::string IniField::as<std::string>() const { return text_; }
+template <>
+inline int IniField::as<int>() const { return ParseIniInt(*this); }
+template <>
+inline float IniField::as<float>() const { return ParseIniFloat(*this); }
+inline IniField& IniField::operator=(int32_t value) { FormatIniInt(*this, value); return *this; }
+
+// Removes the comment that `prefix` starts from `line`, looking from `start` on. A prefix
+// preceded by the escape character is ordinary text: the escape character goes, the prefix
+// stays.
+void StripIniComment(const std::string& prefix, char escapeChar, std::string& line,
+                     std::size_t start = 0);
+
+template <typename Comparator>
+class IniSectionBase : public std::map<std::string, IniField, Comparator> {};
+
+// An INI document: sections of keys, with the dialect's settings.
+template <typename Comparator>
+class IniFileBase : public std::map<std::string, IniSectionBase<Comparator>, Comparator> {
+public:
+    using Section = IniSectionBase<Comparator>;
+
+    char fieldSeparator = '=';
+    char escapeChar = '\\';
+    std::vector<std::string> commentPrefixes{"#", ";"};
+
+    // Replaces the whole content with what the stream holds. A syntax error throws
+    // std::logic_error "l.<line>: ini parsing failed, ..." (every line counts, from 1).
+    void ParseIniStream(std::istream& stream);
+    // Sections and keys in map order, "key=value" lines, names and values escaped.
+    void WriteIniStream(std::ostream& stream) const;
+    // A file that cannot be opened gives an empty document.
+    void LoadIniFile(const std::string& fileName);
+
+    // Writes "prefix" characters of names and values with the escape character before them.
+    std::string EscapeIniText(const std::string& text) const;
+};
+
+using IniSection = IniSectionBase<std::less<std::string>>;
+using IniFile = IniFileBase<std::less<std::string>>;
+extern template class IniFileBase<std::less<std::string>>;
+
+}  // namespace ini
+
+inline constexpr const char* kDefaultsIniPath = "../defaults.ini";
+inline constexpr const char* kSavedIniPath = "../saved.ini";
+
+// The file to load: "../saved.ini" when both exist and it is not older than
+// "../defaults.ini", else "../defaults.ini"; nothing when the defaults file is missing.
+// Throws std::filesystem::filesystem_error when a modification time cannot be read.
+std::optional<std::string> ChooseConfigFile(const std::string& defaultsPath,
+                                            const std::string& savedPath);
+
+// Writes the document to `path` without ever leaving a half-written file there: a temporary
+// file in the same folder (readable by its owner only) is written, flushed and renamed over
+// `path`. On failure the old file stays, the reason goes to standard error, and the result
+// is false.
+bool SaveIniFileAtomically(const ini::IniFile& document, const std::string& path);
+
+// Raised when "../defaults.ini" does not exist: the game cannot start without it.
+struct MissingDefaultsError : std::runtime_error {
+    MissingDefaultsError() : std::runtime_error("../defaults.ini is missing") {}
+};
+
+class GameConfig : public ini::IniFile {
+public:
+    // Chooses "../defaults.ini" or "../saved.ini" and loads it. A missing "../defaults.ini"
+    // throws MissingDefaultsError (the program then stops silently with a failure status);
+    // a syntax error throws std::logic_error.
+    GameConfig();
+    // Saves the configuration to "../saved.ini" (a configuration made by FromText never
+    // saves).
+    virtual ~GameConfig();
+
+    GameConfig(const GameConfig&) = delete;
+    GameConfig& operator=(const GameConfig&) = delete;
+
+    // An in-memory configuration parsed from INI text, for tests; never saved.
+    static std::shared_ptr<GameConfig> FromText(const std::string& iniText);
+
+private:
+    struct InMemory {};
+
+public:
+    explicit GameConfig(InMemory);
+
+private:
+    bool saveWhenDestroyed_ = true;
+};

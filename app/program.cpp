@@ -1,0 +1,87 @@
+#include "app/program.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <memory>
+
+#include <vulkan/vulkan.h>
+
+#include "app/application_setup.h"
+#include "app/connectors.h"
+#include "app/game_config.h"
+#include "app/main_loop.h"
+#include "components/DRAW.h"
+#include "components/UI.h"
+#include "components/UTIL.h"
+#include "game/grid.h"
+#include "game/player.h"
+#include "scores/leaderboard.h"
+
+namespace {
+
+void SeedRandomGenerator() {
+    const auto now = std::chrono::steady_clock::now().time_since_epoch();
+    const auto nanoseconds = std::chrono::duration_cast<std::chrono::nanoseconds>(now).count();
+    std::srand(static_cast<unsigned>(static_cast<unsigned long long>(nanoseconds) & 0xFFFFFFFFull));
+}
+
+void CleanupLine(const char* text) { std::cout << text << std::endl; }
+
+}  // namespace
+
+void StopProgramNow(int status) {
+    std::cout.flush();
+    std::cerr.flush();
+    std::fflush(nullptr);
+    std::_Exit(status);
+}
+
+void StartUp(entt::registry& registry) {
+    registry.ctx().emplace<entt::dispatcher>();
+    RunConnectors(registry);
+    SeedRandomGenerator();
+    registry.ctx().emplace<UTIL::Config>(UTIL::Config{std::make_shared<GameConfig>()});
+    registry.ctx().emplace<UI::UIManager>();
+    InitLeaderboard(registry);
+    SetUpApplication(registry);
+    InitGameEntities(registry);
+}
+
+void ShutDown(entt::registry& registry) {
+    CleanupLine("\n[Cleanup] Starting shutdown sequence...");
+    for (const entt::entity entity : registry.view<DRAW::VulkanRenderer>()) {
+        const VkDevice device = registry.get<DRAW::VulkanRenderer>(entity).device;
+        if (device != VK_NULL_HANDLE) vkDeviceWaitIdle(device);
+    }
+    CleanupLine("[Cleanup] GPU idle confirmed");
+    DestroyGameGrid();
+    CleanupLine("[Cleanup] Game grid cleaned");
+    CleanupLine("[Cleanup] Destroying renderer...");
+    registry.clear<DRAW::VulkanRenderer>();
+    CleanupLine("[Cleanup] Renderer destroyed");
+    registry.clear();
+    CleanupLine("[Cleanup] Registry cleared");
+}
+
+int RunProgram() {
+    // Declared outside the try block: when start-up fails, the catch runs while the registry
+    // still exists, and the process ends there, so the registry is never destroyed and the
+    // configuration it holds is never saved.
+    entt::registry registry;
+    try {
+        StartUp(registry);
+        RunMainLoop(registry);
+    } catch (const MissingDefaultsError&) {
+        StopProgramNow(EXIT_FAILURE);
+    } catch (const std::exception& error) {
+        std::cerr << "Fatal error: " << error.what() << std::endl;
+        StopProgramNow(EXIT_FAILURE);
+    } catch (...) {
+        std::cerr << "Fatal error: unknown exception" << std::endl;
+        StopProgramNow(EXIT_FAILURE);
+    }
+    ShutDown(registry);
+    return 0;
+}

@@ -1,0 +1,5 @@
+#pragma once
+// The game grid.
+
+// Frees the game grid if one exists.
+void DestroyGameGrid();

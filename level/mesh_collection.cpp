@@ -1,0 +1,22 @@
+// A game object's mesh collection owns the mesh entities that draw it.
+#include "app/connectors.h"
+#include "components/UTIL.h"
+#include "level/level_systems.h"
+
+void DestroyMeshEntities(entt::registry& registry, entt::entity entity) {
+    if (!registry.valid(entity)) return;
+    UTIL::MeshCollection& collection = registry.get<UTIL::MeshCollection>(entity);
+    // Take the list first: destroying a mesh entity may touch storages this reference lives in.
+    std::vector<entt::entity> meshes;
+    meshes.swap(collection.meshEntities);
+    for (entt::entity mesh : meshes) {
+        if (registry.valid(mesh)) registry.destroy(mesh);
+    }
+}
+
+void ConnectMeshCollectionSystems(entt::registry& registry) {
+    registry.on_destroy<UTIL::MeshCollection>().disconnect<&DestroyMeshEntities>();
+    registry.on_destroy<UTIL::MeshCollection>().connect<&DestroyMeshEntities>();
+}
+
+static const ConnectorRegistration connectorRegistration{5, ConnectMeshCollectionSystems};

@@ -1,0 +1,198 @@
+#include "GW/GWindow.h"
+
+#include <iostream>
+#include <map>
+#include <vector>
+
+#include <SDL.h>
+
+namespace GW {
+namespace SYSTEM {
+
+struct GWindow::State {
+    struct MessageListener {
+        std::weak_ptr<void> owner;
+        std::function<void()> pumpStarting;
+        std::function<void(const SDL_Event&)> onMessage;
+    };
+
+    SDL_Window* window = nullptr;
+    Uint32 windowId = 0;
+    bool videoStarted = false;
+    bool closeRequested = false;
+    std::vector<std::function<void()>> closeListeners;
+    std::vector<MessageListener> messageListeners;
+
+    ~State();
+};
+
+namespace {
+
+// Every open window by its SDL id, so that a pump hands each event to the window it is for.
+std::map<Uint32, std::weak_ptr<GWindow::State>>& OpenWindows() {
+    static std::map<Uint32, std::weak_ptr<GWindow::State>> windows;
+    return windows;
+}
+
+bool EventWindowId(const SDL_Event& event, Uint32& windowId) {
+    switch (event.type) {
+        case SDL_WINDOWEVENT: windowId = event.window.windowID; return true;
+        case SDL_KEYDOWN:
+        case SDL_KEYUP: windowId = event.key.windowID; return true;
+        case SDL_TEXTINPUT: windowId = event.text.windowID; return true;
+        case SDL_TEXTEDITING: windowId = event.edit.windowID; return true;
+        case SDL_MOUSEMOTION: windowId = event.motion.windowID; return true;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP: windowId = event.button.windowID; return true;
+        case SDL_MOUSEWHEEL: windowId = event.wheel.windowID; return true;
+        default: return false;
+    }
+}
+
+void Deliver(GWindow::State& state, const SDL_Event& event) {
+    if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE) {
+        state.closeRequested = true;
+    }
+    const auto listeners = state.messageListeners;  // a listener may add listeners
+    for (const auto& listener : listeners) {
+        if (!listener.owner.expired() && listener.onMessage) listener.onMessage(event);
+    }
+}
+
+void Dispatch(const SDL_Event& event) {
+    if (event.type == SDL_QUIT) {
+        // Interrupt signals arrive as SDL_QUIT: treat them as a close request of every window
+        // so the game still shuts down in order.
+        for (auto& [id, held] : OpenWindows()) {
+            if (auto state = held.lock()) state->closeRequested = true;
+        }
+        return;
+    }
+    Uint32 windowId = 0;
+    if (!EventWindowId(event, windowId)) return;
+    auto found = OpenWindows().find(windowId);
+    if (found == OpenWindows().end()) return;
+    if (auto state = found->second.lock()) Deliver(*state, event);
+}
+
+void DestroySDLWindow(GWindow::State& state) {
+    if (state.window == nullptr) return;
+    OpenWindows().erase(state.windowId);
+    SDL_DestroyWindow(state.window);
+    state.window = nullptr;
+}
+
+Uint32 StyleFlags(GWindowStyle style, bool& known) {
+    known = true;
+    switch (style) {
+        case GWindowStyle::WINDOWEDBORDERED: return SDL_WINDOW_RESIZABLE;
+        case GWindowStyle::WINDOWEDBORDERLESS: return SDL_WINDOW_BORDERLESS;
+        case GWindowStyle::WINDOWEDLOCKED: return 0;
+        case GWindowStyle::FULLSCREENBORDERED: return SDL_WINDOW_FULLSCREEN_DESKTOP;
+        case GWindowStyle::FULLSCREENBORDERLESS: return SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_BORDERLESS;
+        case GWindowStyle::MINIMIZED: return SDL_WINDOW_RESIZABLE | SDL_WINDOW_MINIMIZED;
+    }
+    known = false;
+    return 0;
+}
+
+}  // namespace
+
+GWindow::State::~State() {
+    DestroySDLWindow(*this);
+    if (videoStarted) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+GReturn GWindow::Init(int x, int y, int width, int height, GWindowStyle style) {
+    bool knownStyle = false;
+    const Uint32 styleFlags = StyleFlags(style, knownStyle);
+    if (!knownStyle || width < 1 || height < 1) return GReturn::INVALID_ARGUMENT;
+
+    auto state = std::make_shared<State>();
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        std::cerr << "[GWindow] SDL video could not start: " << SDL_GetError() << std::endl;
+        return GReturn::FAILURE;
+    }
+    state->videoStarted = true;
+    // SDL_WINDOW_VULKAN: the renderer creates its Vulkan surface on this window.
+    state->window = SDL_CreateWindow("", x, y, width, height,
+                                     styleFlags | SDL_WINDOW_SHOWN | SDL_WINDOW_VULKAN);
+    if (state->window == nullptr) {
+        std::cerr << "[GWindow] SDL could not create the window: " << SDL_GetError() << std::endl;
+        return GReturn::FAILURE;
+    }
+    state->windowId = SDL_GetWindowID(state->window);
+    OpenWindows()[state->windowId] = state;
+    state_ = std::move(state);
+    return GReturn::SUCCESS;
+}
+
+GReturn GWindow::SetTitle(const std::string& utf8Title) {
+    if (!state_) return GReturn::EMPTY_PROXY;
+    if (state_->window == nullptr) return GReturn::FAILURE;
+    SDL_SetWindowTitle(state_->window, utf8Title.c_str());
+    return GReturn::SUCCESS;
+}
+
+GReturn GWindow::PumpMessages() {
+    if (!state_) return GReturn::EMPTY_PROXY;
+    if (state_->window == nullptr) return GReturn::FAILURE;
+    // Keep this window alive for the whole pump, even if a listener drops the last handle.
+    const std::shared_ptr<State> state = state_;
+
+    auto& listeners = state->messageListeners;
+    for (std::size_t i = 0; i < listeners.size();) {
+        if (listeners[i].owner.expired()) {
+            listeners.erase(listeners.begin() + static_cast<std::ptrdiff_t>(i));
+        } else {
+            ++i;
+        }
+    }
+    const auto starting = listeners;
+    for (const auto& listener : starting) {
+        if (listener.pumpStarting) listener.pumpStarting();
+    }
+
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) Dispatch(event);
+
+    if (state->closeRequested && state->window != nullptr) {
+        const auto closeListeners = state->closeListeners;
+        for (const auto& listener : closeListeners) listener();
+        DestroySDLWindow(*state);
+    }
+    return GReturn::SUCCESS;
+}
+
+GReturn GWindow::QueryClientWidth(unsigned int& width) const {
+    if (!state_) return GReturn::EMPTY_PROXY;
+    if (state_->window == nullptr) return GReturn::FAILURE;
+    int w = 0, h = 0;
+    SDL_GetWindowSize(state_->window, &w, &h);
+    width = static_cast<unsigned int>(w);
+    return GReturn::SUCCESS;
+}
+
+GReturn GWindow::QueryClientHeight(unsigned int& height) const {
+    if (!state_) return GReturn::EMPTY_PROXY;
+    if (state_->window == nullptr) return GReturn::FAILURE;
+    int w = 0, h = 0;
+    SDL_GetWindowSize(state_->window, &w, &h);
+    height = static_cast<unsigned int>(h);
+    return GReturn::SUCCESS;
+}
+
+SDL_Window* GWindow::GetSDLWindow() const { return state_ ? state_->window : nullptr; }
+
+void GWindow::AddCloseListener(std::function<void()> listener) {
+    if (state_ && listener) state_->closeListeners.push_back(std::move(listener));
+}
+
+void GWindow::AddMessageListener(std::weak_ptr<void> owner, std::function<void()> pumpStarting,
+                                 std::function<void(const SDL_Event&)> onMessage) {
+    if (!state_) return;
+    state_->messageListeners.push_back({std::move(owner), std::move(pumpStarting), std::move(onMessage)});
+}
+
+}  // namespace SYSTEM
+}  // namespace GW

@@ -1,0 +1,70 @@
+#pragma once
+// The game window on SDL2. GWindow is a cheap copyable handle: copies share one SDL window,
+// which goes when the window is closed or the last handle is dropped.
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "GW/GReturn.h"
+
+struct SDL_Window;
+union SDL_Event;
+
+namespace GW {
+namespace SYSTEM {
+
+enum class GWindowStyle : int {
+    WINDOWEDBORDERED = 0,  // title bar, sizing frame, minimise/maximise/close buttons
+    WINDOWEDBORDERLESS = 1,
+    WINDOWEDLOCKED = 2,    // bordered, not resizable
+    FULLSCREENBORDERED = 3,
+    FULLSCREENBORDERLESS = 4,
+    MINIMIZED = 5,
+};
+
+class GWindow {
+public:
+    // Opens a window whose client area is width x height pixels with its top-left corner at
+    // (x, y). FAILURE when there is no display or SDL cannot create the window (the reason
+    // goes to standard error); INVALID_ARGUMENT for a size below 1 or an unknown style.
+    GReturn Init(int x, int y, int width, int height, GWindowStyle style);
+    GReturn Init(int x, int y, int width, int height, int style) {
+        return Init(x, y, width, height, static_cast<GWindowStyle>(style));
+    }
+    GReturn Create(int x, int y, int width, int height, GWindowStyle style) {
+        return Init(x, y, width, height, style);
+    }
+
+    GReturn SetTitle(const std::string& utf8Title);
+
+    // Handles every pending message of the window. A close request (the title bar's close
+    // button, WM_DELETE_WINDOW) runs the close listeners, then destroys the SDL window; that
+    // pump still succeeds, and every later pump returns FAILURE. An empty handle gives
+    // EMPTY_PROXY. Keyboard and mouse states of the kit's input objects change only here.
+    GReturn PumpMessages();
+
+    GReturn QueryClientWidth(unsigned int& width) const;
+    GReturn QueryClientHeight(unsigned int& height) const;
+
+    // The SDL window, or null when there is none (empty handle or closed window).
+    SDL_Window* GetSDLWindow() const;
+    bool IsOpen() const { return GetSDLWindow() != nullptr; }
+
+    // Listeners run inside PumpMessages, on the main thread, when a close request is
+    // handled, in the order they were added, before the SDL window is destroyed.
+    void AddCloseListener(std::function<void()> listener);
+
+    // For the kit's own objects (input, surface): pumpStarting runs at the start of every
+    // pump, onMessage for each SDL event of this window. The listener stays while owner
+    // lives; an expired owner is dropped at the next pump.
+    void AddMessageListener(std::weak_ptr<void> owner, std::function<void()> pumpStarting,
+                            std::function<void(const SDL_Event&)> onMessage);
+
+    struct State;
+
+private:
+    std::shared_ptr<State> state_;
+};
+
+}  // namespace SYSTEM
+}  // namespace GW

@@ -1,0 +1,350 @@
+#pragma once
+// Views (entities holding some components and none of others) and the owning group.
+
+#include <algorithm>
+#include <array>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "storage.hpp"
+
+namespace entt {
+
+template<typename Type>
+using storage_for_t = std::conditional_t<std::is_const_v<Type>, const basic_storage<std::remove_const_t<Type>>,
+                                         basic_storage<Type>>;
+
+namespace internal {
+// Spells "one base storage per excluded type" in parameter lists.
+template<typename>
+using base_storage_of = base_storage;
+
+template<typename Type, typename... List>
+constexpr std::size_t index_of() {
+    constexpr bool matches[] = {std::is_same_v<std::remove_const_t<Type>, std::remove_const_t<List>>..., false};
+    std::size_t pos = 0;
+    while (pos < sizeof...(List) && !matches[pos]) ++pos;
+    return pos;
+}
+
+// A component as a one-element tuple of a reference, or nothing for a tag: callbacks and
+// structured bindings see only components that carry data.
+template<typename Type, typename Storage>
+auto as_tuple(Storage& storage, entity value) {
+    if constexpr (std::is_empty_v<std::remove_const_t<Type>>) {
+        return std::tuple<>{};
+    } else {
+        return std::forward_as_tuple(storage.get(value));
+    }
+}
+
+// Walks positions of a packed array from the top down; the owner decides which positions
+// count (members of a group, entities matching a view), asked again at every step so that
+// changes made while iterating are taken into account.
+template<typename Owner>
+class filtered_iterator {
+public:
+    using value_type = entity;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const entity*;
+    using reference = entity;
+    using iterator_category = std::forward_iterator_tag;
+
+    filtered_iterator() = default;
+    filtered_iterator(const Owner* owner, std::size_t offset) : owner{owner}, offset{offset} { skip(); }
+
+    entity operator*() const { return owner->packed()[offset - 1u]; }
+    filtered_iterator& operator++() {
+        --offset;
+        skip();
+        return *this;
+    }
+    filtered_iterator operator++(int) {
+        filtered_iterator old = *this;
+        ++*this;
+        return old;
+    }
+    bool operator==(const filtered_iterator& other) const { return offset == other.offset; }
+    bool operator!=(const filtered_iterator& other) const { return offset != other.offset; }
+
+private:
+    void skip() {
+        while (offset != 0u && !owner->accepts(offset)) --offset;
+    }
+
+    const Owner* owner{};
+    std::size_t offset{};
+};
+
+// What each() returns: ranges over tuples of the entity and its data components.
+template<typename Owner>
+class each_iterable {
+public:
+    class iterator {
+    public:
+        iterator(const Owner* owner, filtered_iterator<Owner> it) : owner{owner}, it{it} {}
+        auto operator*() const { return owner->entity_and_components(*it); }
+        iterator& operator++() {
+            ++it;
+            return *this;
+        }
+        bool operator==(const iterator& other) const { return it == other.it; }
+        bool operator!=(const iterator& other) const { return it != other.it; }
+
+    private:
+        const Owner* owner;
+        filtered_iterator<Owner> it;
+    };
+
+    explicit each_iterable(const Owner* owner) : owner{owner} {}
+    iterator begin() const { return {owner, owner->begin()}; }
+    iterator end() const { return {owner, owner->end()}; }
+
+private:
+    const Owner* owner;
+};
+
+template<typename Func, typename Tuple, std::size_t... Index>
+constexpr bool applicable(std::index_sequence<Index...>) {
+    return std::is_invocable_v<Func&, std::tuple_element_t<Index, Tuple>...>;
+}
+
+// each() callbacks may take the entity first or only the components.
+template<typename Func, typename Components>
+void apply_each(Func& func, entity value, Components& components) {
+    auto with_entity = std::tuple_cat(std::make_tuple(value), components);
+    using with_entity_type = decltype(with_entity);
+    if constexpr (applicable<Func, with_entity_type>(std::make_index_sequence<std::tuple_size_v<with_entity_type>>{})) {
+        std::apply(func, with_entity);
+    } else {
+        std::apply(func, components);
+    }
+}
+}  // namespace internal
+
+template<typename, typename>
+class basic_view;
+
+template<typename... Get, typename... Exclude>
+class basic_view<get_t<Get...>, exclude_t<Exclude...>> {
+    static_assert(sizeof...(Get) > 0, "a view needs at least one component type");
+
+public:
+    using iterator = internal::filtered_iterator<basic_view>;
+
+    basic_view(storage_for_t<Get>&... get, const internal::base_storage_of<Exclude>&... exclude)
+        : pools{&get...}, filter{&exclude...} {
+        // The smallest storage leads: it has the fewest candidates to test.
+        lead = std::get<0>(pools);
+        ((std::get<storage_for_t<Get>*>(pools)->size() < lead->size() ? (lead = std::get<storage_for_t<Get>*>(pools))
+                                                                        : lead),
+         ...);
+    }
+
+    iterator begin() const { return iterator{this, lead->size()}; }
+    iterator end() const { return iterator{this, 0u}; }
+
+    bool empty() const { return begin() == end(); }
+    entity front() const { return empty() ? entity{null} : *begin(); }
+
+    // The exact count exists only for a view over one storage without exclusions.
+    std::size_t size() const {
+        static_assert(sizeof...(Get) == 1 && sizeof...(Exclude) == 0, "size() needs a single-type view");
+        return lead->size();
+    }
+
+    bool contains(entity value) const {
+        return (std::get<storage_for_t<Get>*>(pools)->contains(value) && ...) &&
+               std::none_of(filter.begin(), filter.end(), [value](const base_storage* s) { return s->contains(value); });
+    }
+
+    template<typename... Type>
+    decltype(auto) get(entity value) const {
+        if constexpr (sizeof...(Type) == 1) {
+            return (pool<Type>()->get(value), ...);
+        } else {
+            return std::forward_as_tuple(pool<Type>()->get(value)...);
+        }
+    }
+
+    // Calls func(entity, components...) or func(components...) for every entity, newest
+    // first; tags are not passed.
+    template<typename Func>
+    void each(Func func) const {
+        for (auto it = begin(); it != end(); ++it) {
+            const entity value = *it;
+            auto components = data_of(value);
+            internal::apply_each(func, value, components);
+        }
+    }
+
+    internal::each_iterable<basic_view> each() const { return internal::each_iterable<basic_view>{this}; }
+
+    // Used by the iterators.
+    const std::vector<entity>& packed() const { return lead->data(); }
+    bool accepts(std::size_t offset) const { return offset <= lead->size() && contains(lead->data()[offset - 1u]); }
+    auto entity_and_components(entity value) const { return std::tuple_cat(std::make_tuple(value), data_of(value)); }
+
+private:
+    template<typename Type>
+    auto* pool() const {
+        constexpr auto pos = internal::index_of<Type, Get...>();
+        static_assert(pos < sizeof...(Get), "the view does not cover this component");
+        return std::get<pos>(pools);
+    }
+
+    auto data_of(entity value) const { return std::tuple_cat(internal::as_tuple<Get>(*pool<Get>(), value)...); }
+
+    std::tuple<storage_for_t<Get>*...> pools;
+    std::array<const base_storage*, sizeof...(Exclude)> filter;
+    const base_storage* lead{};
+};
+
+namespace internal {
+template<typename... Owned, typename... Exclude>
+class group_handler<owned_t<Owned...>, exclude_t<Exclude...>> final : public group_hooks {
+public:
+    group_handler(basic_storage<Owned>&... owned, base_storage_of<Exclude>&... exclude) : pools{&owned...}, filter{&exclude...} {
+        (owned.watchers.push_back(this), ...);
+        (exclude.watchers.push_back(this), ...);
+        // Members already present: scan the first owned storage from its oldest element.
+        for (std::size_t pos = 0; pos < first().size(); ++pos) try_enter(first().data()[pos], nullptr);
+    }
+
+    void inserted(entity value, const base_storage& where) override {
+        if (is_filter(where)) {
+            leave(value);
+        } else {
+            try_enter(value, nullptr);
+        }
+    }
+
+    void removing(entity value, const base_storage& where) override {
+        if (is_filter(where)) {
+            try_enter(value, &where);
+        } else {
+            leave(value);
+        }
+    }
+
+    base_storage& first() const { return *std::get<0>(pools); }
+
+    void swap_everywhere(std::size_t pos, entity value) {
+        (swap_in(*std::get<basic_storage<Owned>*>(pools), pos, value), ...);
+    }
+
+    std::tuple<basic_storage<Owned>*...> pools;
+    std::array<const base_storage*, sizeof...(Exclude)> filter;
+    std::size_t length{};
+
+private:
+    static void swap_in(base_storage& pool, std::size_t pos, entity value) { pool.swap_elements(pos, pool.index(value)); }
+
+    bool is_filter(const base_storage& where) const {
+        return std::find(filter.begin(), filter.end(), &where) != filter.end();
+    }
+
+    // Members are the entities at positions [0, length) of every owned storage, in the same
+    // order; entering swaps the entity to position length, leaving swaps it to the last
+    // member position before length shrinks.
+    void try_enter(entity value, const base_storage* leaving_filter) {
+        const bool holds_all = (std::get<basic_storage<Owned>*>(pools)->contains(value) && ...);
+        if (!holds_all || first().index(value) < length) return;
+        for (const base_storage* excluded : filter) {
+            if (excluded != leaving_filter && excluded->contains(value)) return;
+        }
+        swap_everywhere(length++, value);
+    }
+
+    void leave(entity value) {
+        if (first().contains(value) && first().index(value) < length) swap_everywhere(--length, value);
+    }
+};
+}  // namespace internal
+
+template<typename, typename, typename>
+class basic_group;
+
+template<typename... Owned, typename... Exclude>
+class basic_group<owned_t<Owned...>, get_t<>, exclude_t<Exclude...>> {
+    using handler_type = internal::group_handler<owned_t<Owned...>, exclude_t<Exclude...>>;
+
+public:
+    using iterator = internal::filtered_iterator<basic_group>;
+
+    explicit basic_group(handler_type& handler) : handler{&handler} {}
+
+    std::size_t size() const { return handler->length; }
+    bool empty() const { return handler->length == 0u; }
+    iterator begin() const { return iterator{this, handler->length}; }
+    iterator end() const { return iterator{this, 0u}; }
+    entity front() const { return empty() ? entity{null} : *begin(); }
+
+    bool contains(entity value) const {
+        return handler->first().contains(value) && handler->first().index(value) < handler->length;
+    }
+
+    template<typename... Type>
+    decltype(auto) get(entity value) const {
+        if constexpr (sizeof...(Type) == 1) {
+            return (pool<Type>()->get(value), ...);
+        } else {
+            return std::forward_as_tuple(pool<Type>()->get(value)...);
+        }
+    }
+
+    template<typename Func>
+    void each(Func func) const {
+        for (auto it = begin(); it != end(); ++it) {
+            const entity value = *it;
+            auto components = data_of(value);
+            internal::apply_each(func, value, components);
+        }
+    }
+
+    internal::each_iterable<basic_group> each() const { return internal::each_iterable<basic_group>{this}; }
+
+    // Reorders the members so that iteration yields them in ascending order of compare.
+    // compare takes two entities, two components (one type given) or two tuples of
+    // components (several types given). Both owned storages are rearranged alike.
+    template<typename... Type, typename Compare>
+    void sort(Compare compare) const {
+        auto by_entity = [this, &compare](entity lhs, entity rhs) {
+            if constexpr (sizeof...(Type) == 0) {
+                return compare(lhs, rhs);
+            } else if constexpr (sizeof...(Type) == 1) {
+                return compare(std::as_const(*pool<Type...>()).get(lhs), std::as_const(*pool<Type...>()).get(rhs));
+            } else {
+                return compare(std::forward_as_tuple(std::as_const(*pool<Type>()).get(lhs)...),
+                               std::forward_as_tuple(std::as_const(*pool<Type>()).get(rhs)...));
+            }
+        };
+        const auto& members = handler->first().data();
+        std::vector<entity> order(members.begin(), members.begin() + static_cast<std::ptrdiff_t>(handler->length));
+        // Iteration runs from the top position down, so sorting the reversed sequence
+        // ascending puts the smallest member where iteration starts.
+        std::sort(order.rbegin(), order.rend(), by_entity);
+        for (std::size_t pos = 0; pos < order.size(); ++pos) handler->swap_everywhere(pos, order[pos]);
+    }
+
+    // Used by the iterators.
+    const std::vector<entity>& packed() const { return handler->first().data(); }
+    bool accepts(std::size_t offset) const { return offset <= handler->length; }
+    auto entity_and_components(entity value) const { return std::tuple_cat(std::make_tuple(value), data_of(value)); }
+
+private:
+    template<typename Type>
+    auto* pool() const {
+        constexpr auto pos = internal::index_of<Type, Owned...>();
+        static_assert(pos < sizeof...(Owned), "the group does not own this component");
+        return std::get<pos>(handler->pools);
+    }
+
+    auto data_of(entity value) const { return std::tuple_cat(internal::as_tuple<Owned>(*pool<Owned>(), value)...); }
+
+    handler_type* handler;
+};
+
+}  // namespace entt

@@ -1,0 +1,5 @@
+#pragma once
+// GPU buffer systems.
+#include <entt/entt.hpp>
+
+void ConnectBufferSystems(entt::registry& registry);

@@ -1,0 +1,100 @@
+// vexbane_close_window TITLE [TIMEOUT_SECONDS]
+//
+// Finds the top-level window titled TITLE on $DISPLAY (waiting up to TIMEOUT_SECONDS,
+// default 10, for it to appear) and sends it the WM_DELETE_WINDOW request a window manager
+// sends when its close button is pressed. Under Xvfb there is no window manager, and
+// destroying the window instead would kill the program with BadWindow.
+// Exit status: 0 sent, 1 no such window in time, 2 no display or bad arguments.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+
+namespace {
+
+std::string WindowTitle(Display* display, Window window) {
+    const Atom utf8Name = XInternAtom(display, "_NET_WM_NAME", False);
+    const Atom utf8String = XInternAtom(display, "UTF8_STRING", False);
+    Atom actualType = None;
+    int actualFormat = 0;
+    unsigned long itemCount = 0, bytesLeft = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display, window, utf8Name, 0, 1024, False, utf8String, &actualType,
+                           &actualFormat, &itemCount, &bytesLeft, &data) == Success &&
+        data != nullptr) {
+        std::string title(reinterpret_cast<char*>(data), itemCount);
+        XFree(data);
+        if (!title.empty()) return title;
+    }
+    char* name = nullptr;
+    if (XFetchName(display, window, &name) && name != nullptr) {
+        std::string title(name);
+        XFree(name);
+        return title;
+    }
+    return std::string();
+}
+
+Window FindWindow(Display* display, Window parent, const std::string& title) {
+    if (WindowTitle(display, parent) == title) return parent;
+    Window root = 0, parentOfParent = 0;
+    Window* children = nullptr;
+    unsigned int childCount = 0;
+    if (!XQueryTree(display, parent, &root, &parentOfParent, &children, &childCount)) return 0;
+    Window found = 0;
+    for (unsigned int i = 0; i < childCount && found == 0; ++i) {
+        found = FindWindow(display, children[i], title);
+    }
+    if (children != nullptr) XFree(children);
+    return found;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2 || argc > 3) {
+        std::fprintf(stderr, "usage: %s TITLE [TIMEOUT_SECONDS]\n", argv[0]);
+        return 2;
+    }
+    const std::string title = argv[1];
+    const double timeoutSeconds = argc == 3 ? std::atof(argv[2]) : 10.0;
+
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr) {
+        std::fprintf(stderr, "close_window: cannot open display\n");
+        return 2;
+    }
+
+    const auto deadline = std::chrono::steady_clock::now() +
+                          std::chrono::milliseconds(static_cast<long long>(timeoutSeconds * 1000));
+    Window target = 0;
+    while (true) {
+        target = FindWindow(display, DefaultRootWindow(display), title);
+        if (target != 0 || std::chrono::steady_clock::now() >= deadline) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    if (target == 0) {
+        std::fprintf(stderr, "close_window: no window titled \"%s\"\n", title.c_str());
+        XCloseDisplay(display);
+        return 1;
+    }
+
+    XEvent event;
+    std::memset(&event, 0, sizeof(event));
+    event.xclient.type = ClientMessage;
+    event.xclient.window = target;
+    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, target, False, NoEventMask, &event);
+    XFlush(display);
+    XCloseDisplay(display);
+    return 0;
+}
