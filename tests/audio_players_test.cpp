@@ -4,15 +4,18 @@
 #include <SDL_mixer.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
 
 #include "audio/music_player.h"
 #include "audio/sound_effect_player.h"
-#include "audio_test_support.h"
+#include "support/temp_folder.h"
+#include "support/wave_file.h"
 #include "mci/command_interpreter.h"
 #include "mci/media_control.h"
 #include "mci/wide_text.h"
@@ -47,10 +50,10 @@ bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds d
 class AudioPlayersTest : public ::testing::Test {
  protected:
   AudioPlayersTest() : working(folder.path()) {
-    audio_test::WriteToneWave(folder.path() / "Music Files/long tone.wav", 10.0);
-    audio_test::WriteToneWave(folder.path() / "Music Files/short.wav", 0.3, 660.0);
-    audio_test::WriteToneWave(folder.path() / "SFX/long effect.wav", 3.0, 880.0);
-    audio_test::WriteToneWave(folder.path() / "SFX/blip.wav", 0.1, 1320.0);
+    testsupport::WriteToneWave(folder.path() / "Music Files/long tone.wav", 10.0);
+    testsupport::WriteToneWave(folder.path() / "Music Files/short.wav", 0.3, 660.0);
+    testsupport::WriteToneWave(folder.path() / "SFX/long effect.wav", 3.0, 880.0);
+    testsupport::WriteToneWave(folder.path() / "SFX/blip.wav", 0.1, 1320.0);
     // Each test starts with no track open, whatever ran before it in this process.
     Captured([this] { music.Stop(); });
   }
@@ -58,8 +61,8 @@ class AudioPlayersTest : public ::testing::Test {
     Captured([this] { music.Stop(); });
   }
 
-  audio_test::TemporaryFolder folder;
-  audio_test::WorkingFolder working;
+  testsupport::TempFolder folder;
+  testsupport::WorkingFolderScope working;
   const MusicPlayer music;
   const SoundEffectPlayer soundEffects;
 };
@@ -126,7 +129,7 @@ TEST_F(AudioPlayersTest, PathsThatCannotBeUsedAreReportedAndNothingIsSent) {
   EXPECT_EQ(std::count(output.begin(), output.end(), '\n'), 1);
 
   // A double quote would end the quoted path inside the open command early.
-  audio_test::WriteToneWave(folder.path() / "Music Files/tone\" alias OTHER.wav", 0.2);
+  testsupport::WriteToneWave(folder.path() / "Music Files/tone\" alias OTHER.wav", 0.2);
   output = Captured([this] { music.Play("Music Files/tone\" alias OTHER.wav"); });
   EXPECT_EQ(output.rfind("[Music] Exception: ", 0), 0u) << output;
   EXPECT_EQ(output.find("[MCI ERROR]"), std::string::npos) << output;

@@ -8,7 +8,8 @@
 #include <fstream>
 #include <string>
 
-#include "audio_test_support.h"
+#include "support/temp_folder.h"
+#include "support/wave_file.h"
 
 namespace {
 
@@ -51,7 +52,7 @@ TEST(MciConsoleOrientationTest, ErrorLinesAppearInEveryOrientationAndKeepTheOthe
 }
 
 TEST(MciConsoleOrientationTest, PathsOutsideAsciiArriveAsUtf8AfterNarrowOutput) {
-  audio_test::TemporaryFolder folder;
+  testsupport::TempFolder folder;
   const std::string notAudio = (folder.path() / "M\xc3\xbcsik \xe2\x99\xaa.wav").string();
   std::ofstream(notAudio) << "text, not wave audio";
   const std::string output = RunProbe("narrow-first '" + notAudio + "'");
