@@ -1,5 +1,13 @@
 #pragma once
-// Game systems: the game tick and the start of a new game.
+// The game rules' per-frame tick and their connector.
 #include <entt/entt.hpp>
 
+// Update handler of GAME::GameManager: one pass of the game rules.
+void UpdateGame(entt::registry& registry, entt::entity gameManager);
+
+// Handler of UI::PlayButtonPressed: clears the previous game and shows the heads-up display;
+// the next unpaused tick builds the first board.
+void StartNewGame(entt::registry& registry);
+
+// Connects UpdateGame and StartNewGame; run once at start-up.
 void ConnectGameSystems(entt::registry& registry);

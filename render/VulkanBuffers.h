@@ -1,5 +1,37 @@
 #pragma once
-// GPU buffer systems.
+// The GPU buffer components' systems: a producer places a plain vector next to a buffer
+// component and patches it; the update system uploads the vector and removes it.
 #include <entt/entt.hpp>
+#include <vulkan/vulkan.h>
+
+#include <cstdint>
 
 void ConnectBufferSystems(entt::registry& registry);
+
+void UploadVertices(entt::registry& registry, entt::entity entity);
+void FreeVertexBuffer(entt::registry& registry, entt::entity entity);
+void UploadIndices(entt::registry& registry, entt::entity entity);
+void FreeIndexBuffer(entt::registry& registry, entt::entity entity);
+void CreateInstanceBuffers(entt::registry& registry, entt::entity entity);
+void UploadInstances(entt::registry& registry, entt::entity entity);
+void FreeInstanceBuffers(entt::registry& registry, entt::entity entity);
+void CreateUniformBuffers(entt::registry& registry, entt::entity entity);
+void UploadSceneData(entt::registry& registry, entt::entity entity);
+void FreeUniformBuffers(entt::registry& registry, entt::entity entity);
+
+// Host-visible buffer with its own memory bound at offset 0. Both stay null when the buffer,
+// a fitting memory type or the allocation is missing.
+void CreateGpuBuffer(VkPhysicalDevice physicalDevice, VkDevice device, uint64_t size,
+                     VkBufferUsageFlags usage, VkMemoryPropertyFlags properties, VkBuffer* buffer,
+                     VkDeviceMemory* memory);
+// Map, copy, unmap; the mapping's result.
+VkResult WriteGpuMemory(VkDevice device, VkDeviceMemory memory, const void* source, uint32_t size);
+// Emplaces the default DRAW::SceneData (sun, colours, the renderer's projection).
+void MakeDefaultSceneData(entt::registry& registry, entt::entity entity);
+
+// The capacity after doubling until it holds `needed` records (never below `capacity`).
+uint64_t GrowInstanceCapacity(uint64_t capacity, uint64_t needed);
+
+// Size in bytes of one instance record and of the scene block as the shaders read them.
+constexpr uint64_t kInstanceRecordSize = 144;
+constexpr uint64_t kSceneDataSize = 192;

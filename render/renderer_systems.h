@@ -1,5 +1,51 @@
 #pragma once
-// Renderer systems: start-up, frame and shutdown of DRAW::VulkanRenderer.
+// The renderer's systems: start-up, frame, shutdown, and the helpers they share.
 #include <entt/entt.hpp>
+#include <vulkan/vulkan.h>
 
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "components/DRAW.h"
+
+// Connects InitVulkanRenderer, RenderFrame and ShutdownVulkanRenderer to DRAW::VulkanRenderer.
 void ConnectRendererSystems(entt::registry& registry);
+
+// Construction of DRAW::VulkanRenderer: surface, projection, shaders, pipeline, buffers, UI.
+void InitVulkanRenderer(entt::registry& registry, entt::entity entity);
+// Update of DRAW::VulkanRenderer: records and presents one frame with the UI pass.
+void RenderFrame(entt::registry& registry, entt::entity entity);
+// Destruction of DRAW::VulkanRenderer: releases everything the renderer created.
+void ShutdownVulkanRenderer(entt::registry& registry, entt::entity entity);
+
+// Places this frame's instance records (draw order) on the entity and uploads them.
+void GatherInstances(entt::registry& registry, entt::entity entity);
+
+void CreateGraphicsPipeline(entt::registry& registry, entt::entity entity);
+void CreateDescriptorResources(entt::registry& registry, entt::entity entity);
+
+// Loads the image into a sampled texture registered with the UI back end.
+bool LoadImageTexture(entt::registry& registry, entt::entity* entity, const char* path,
+                      DRAW::TextureData* texture);
+
+// The whole file as text; empty (with an error line) when missing, empty or unreadable.
+std::string ReadTextFile(const std::string& path);
+
+// First memory type of the entity's physical device in the mask with every wanted flag;
+// UINT32_MAX when none fits.
+uint32_t FindMemoryType(entt::registry& registry, entt::entity entity, uint32_t typeMask,
+                        uint32_t propertyFlags);
+uint32_t FindMemoryTypeIndex(const VkPhysicalDeviceMemoryProperties& memory, uint32_t typeMask,
+                             uint32_t propertyFlags);
+
+// Writes non-zero results to standard error; stops the program on a negative one.
+void VkResultCheck(VkResult result);
+
+// Left-handed perspective for row vectors, depth 0 (near) to 1 (far), y down in clip space.
+// An aspect ratio of (nearly) zero leaves the matrix all zero.
+std::array<float, 16> MakeProjectionMatrix(float aspectRatio, float fovDegrees, float nearPlane,
+                                           float farPlane);
+
+// Writes the message, flushes every stream (a pipe would otherwise lose it) and aborts.
+[[noreturn]] void StopWithMessage(const std::string& message);

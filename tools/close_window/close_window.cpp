@@ -1,8 +1,11 @@
-// vexbane_close_window TITLE [TIMEOUT_SECONDS]
+// vexbane_close_window [--print-size] [--pid PID] TITLE [TIMEOUT_SECONDS]
 //
 // Finds the top-level window titled TITLE on $DISPLAY (waiting up to TIMEOUT_SECONDS,
 // default 10, for it to appear) and sends it the WM_DELETE_WINDOW request a window manager
-// sends when its close button is pressed. Under Xvfb there is no window manager, and
+// sends when its close button is pressed. With --print-size it first writes the window's
+// size as "WIDTHxHEIGHT" and a line end to standard output. With --pid only a window of
+// that process (_NET_WM_PID) counts, so tests running side by side on one display never
+// close each other's windows. Under Xvfb there is no window manager, and
 // destroying the window instead would kill the program with BadWindow.
 // Exit status: 0 sent, 1 no such window in time, 2 no display or bad arguments.
 #include <X11/Xatom.h>
@@ -41,15 +44,31 @@ std::string WindowTitle(Display* display, Window window) {
     return std::string();
 }
 
-Window FindWindow(Display* display, Window parent, const std::string& title) {
-    if (WindowTitle(display, parent) == title) return parent;
+long WindowPid(Display* display, Window window) {
+    const Atom pidAtom = XInternAtom(display, "_NET_WM_PID", False);
+    Atom actualType = None;
+    int actualFormat = 0;
+    unsigned long itemCount = 0, bytesLeft = 0;
+    unsigned char* data = nullptr;
+    long pid = -1;
+    if (XGetWindowProperty(display, window, pidAtom, 0, 1, False, XA_CARDINAL, &actualType, &actualFormat,
+                           &itemCount, &bytesLeft, &data) == Success &&
+        data != nullptr) {
+        if (itemCount == 1 && actualFormat == 32) pid = static_cast<long>(*reinterpret_cast<unsigned long*>(data));
+        XFree(data);
+    }
+    return pid;
+}
+
+Window FindWindow(Display* display, Window parent, const std::string& title, long pid) {
+    if (WindowTitle(display, parent) == title && (pid < 0 || WindowPid(display, parent) == pid)) return parent;
     Window root = 0, parentOfParent = 0;
     Window* children = nullptr;
     unsigned int childCount = 0;
     if (!XQueryTree(display, parent, &root, &parentOfParent, &children, &childCount)) return 0;
     Window found = 0;
     for (unsigned int i = 0; i < childCount && found == 0; ++i) {
-        found = FindWindow(display, children[i], title);
+        found = FindWindow(display, children[i], title, pid);
     }
     if (children != nullptr) XFree(children);
     return found;
@@ -58,12 +77,26 @@ Window FindWindow(Display* display, Window parent, const std::string& title) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2 || argc > 3) {
-        std::fprintf(stderr, "usage: %s TITLE [TIMEOUT_SECONDS]\n", argv[0]);
+    bool printSize = false;
+    long pid = -1;
+    int first = 1;
+    while (first < argc && argv[first][0] == '-' && argv[first][1] == '-') {
+        if (std::strcmp(argv[first], "--print-size") == 0) {
+            printSize = true;
+            first += 1;
+        } else if (std::strcmp(argv[first], "--pid") == 0 && first + 1 < argc) {
+            pid = std::atol(argv[first + 1]);
+            first += 2;
+        } else {
+            break;
+        }
+    }
+    if (argc - first < 1 || argc - first > 2) {
+        std::fprintf(stderr, "usage: %s [--print-size] [--pid PID] TITLE [TIMEOUT_SECONDS]\n", argv[0]);
         return 2;
     }
-    const std::string title = argv[1];
-    const double timeoutSeconds = argc == 3 ? std::atof(argv[2]) : 10.0;
+    const std::string title = argv[first];
+    const double timeoutSeconds = argc - first == 2 ? std::atof(argv[first + 1]) : 10.0;
 
     Display* display = XOpenDisplay(nullptr);
     if (display == nullptr) {
@@ -75,7 +108,7 @@ int main(int argc, char** argv) {
                           std::chrono::milliseconds(static_cast<long long>(timeoutSeconds * 1000));
     Window target = 0;
     while (true) {
-        target = FindWindow(display, DefaultRootWindow(display), title);
+        target = FindWindow(display, DefaultRootWindow(display), title, pid);
         if (target != 0 || std::chrono::steady_clock::now() >= deadline) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
@@ -83,6 +116,14 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "close_window: no window titled \"%s\"\n", title.c_str());
         XCloseDisplay(display);
         return 1;
+    }
+
+    if (printSize) {
+        XWindowAttributes attributes;
+        if (XGetWindowAttributes(display, target, &attributes)) {
+            std::printf("%dx%d\n", attributes.width, attributes.height);
+            std::fflush(stdout);
+        }
     }
 
     XEvent event;

@@ -1,0 +1,1 @@
+vexbane_stage_asset(GameLevel.json Levels/GameLevel.json)

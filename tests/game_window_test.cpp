@@ -1,0 +1,199 @@
+// The SDL window and the input it feeds, on a real display (Xvfb under scripts/test), and
+// the application set-up and close sequence in-process on that window.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <entt/entt.hpp>
+
+#include "GW/GInput.h"
+#include "GW/GVulkanSurface.h"
+#include "GW/GWindow.h"
+#include "app/application_setup.h"
+#include "app/game_config.h"
+#include "app/main_loop.h"
+#include "app/window_systems.h"
+#include "components/APP.h"
+#include "components/DRAW.h"
+#include "components/GAME.h"
+#include "components/UI.h"
+#include "components/UTIL.h"
+#include "support/game_process.h"
+
+namespace {
+
+void PushWindowEvent(const GW::SYSTEM::GWindow& window, Uint8 windowEvent) {
+    SDL_Event event{};
+    event.type = SDL_WINDOWEVENT;
+    event.window.event = windowEvent;
+    event.window.windowID = SDL_GetWindowID(window.GetSDLWindow());
+    SDL_PushEvent(&event);
+}
+
+void PushKey(const GW::SYSTEM::GWindow& window, SDL_Scancode scancode, bool down) {
+    SDL_Event event{};
+    event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    event.key.windowID = SDL_GetWindowID(window.GetSDLWindow());
+    event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    event.key.keysym.scancode = scancode;
+    SDL_PushEvent(&event);
+}
+
+void PushMouseMotion(const GW::SYSTEM::GWindow& window, int x, int y) {
+    SDL_Event event{};
+    event.type = SDL_MOUSEMOTION;
+    event.motion.windowID = SDL_GetWindowID(window.GetSDLWindow());
+    event.motion.x = x;
+    event.motion.y = y;
+    SDL_PushEvent(&event);
+}
+
+int ticks = 0;
+void CountTick(entt::registry&, entt::entity) { ++ticks; }
+
+}  // namespace
+
+class GameWindowTest : public testing::Test {
+protected:
+    void SetUp() override {
+        if (!testsupport::HasDisplay()) GTEST_SKIP() << "needs DISPLAY (scripts/test starts Xvfb)";
+    }
+};
+
+TEST_F(GameWindowTest, OpensWithItsSizeAndTitle) {
+    GW::SYSTEM::GWindow window;
+    ASSERT_EQ(window.Init(10, 20, 640, 360, GW::SYSTEM::GWindowStyle::WINDOWEDBORDERED), GW::GReturn::SUCCESS);
+    ASSERT_NE(window.GetSDLWindow(), nullptr);
+    EXPECT_EQ(window.SetTitle("Vexbane \xE2\x9C\x93"), GW::GReturn::SUCCESS);
+    EXPECT_STREQ(SDL_GetWindowTitle(window.GetSDLWindow()), "Vexbane \xE2\x9C\x93");
+    unsigned width = 0, height = 0;
+    EXPECT_EQ(window.QueryClientWidth(width), GW::GReturn::SUCCESS);
+    EXPECT_EQ(window.QueryClientHeight(height), GW::GReturn::SUCCESS);
+    EXPECT_EQ(width, 640u);
+    EXPECT_EQ(height, 360u);
+    EXPECT_TRUE(SDL_GetWindowFlags(window.GetSDLWindow()) & SDL_WINDOW_RESIZABLE);
+
+    EXPECT_EQ(GW::SYSTEM::GWindow().PumpMessages(), GW::GReturn::EMPTY_PROXY);
+    GW::SYSTEM::GWindow unused;
+    EXPECT_EQ(unused.Init(0, 0, 0, 100, GW::SYSTEM::GWindowStyle::WINDOWEDBORDERED), GW::GReturn::INVALID_ARGUMENT);
+}
+
+TEST_F(GameWindowTest, CloseRequestRunsListenersThenReportsTheWindowGone) {
+    GW::SYSTEM::GWindow window;
+    ASSERT_EQ(window.Init(0, 0, 320, 240, GW::SYSTEM::GWindowStyle::WINDOWEDBORDERED), GW::GReturn::SUCCESS);
+    std::vector<std::string> calls;
+    GW::SYSTEM::GWindow copy = window;  // handles share the window
+    window.AddCloseListener([&] { calls.push_back(copy.GetSDLWindow() != nullptr ? "first, window alive" : "first, gone"); });
+    window.AddCloseListener([&] { calls.push_back("second"); });
+
+    EXPECT_EQ(window.PumpMessages(), GW::GReturn::SUCCESS);
+    EXPECT_TRUE(calls.empty());
+
+    PushWindowEvent(window, SDL_WINDOWEVENT_CLOSE);
+    EXPECT_EQ(window.PumpMessages(), GW::GReturn::SUCCESS) << "the pump that handles the close still succeeds";
+    EXPECT_EQ(calls, (std::vector<std::string>{"first, window alive", "second"}));
+    EXPECT_EQ(copy.GetSDLWindow(), nullptr);
+    EXPECT_TRUE(G_FAIL(window.PumpMessages()));
+    EXPECT_TRUE(G_FAIL(copy.PumpMessages()));
+    unsigned width = 0;
+    EXPECT_TRUE(G_FAIL(window.QueryClientWidth(width)));
+    EXPECT_EQ(calls.size(), 2u) << "listeners run once";
+}
+
+TEST_F(GameWindowTest, InputChangesOnlyInsideThePumpAndKeepsTaps) {
+    GW::SYSTEM::GWindow window;
+    ASSERT_EQ(window.Init(0, 0, 320, 240, GW::SYSTEM::GWindowStyle::WINDOWEDBORDERED), GW::GReturn::SUCCESS);
+    GW::INPUT::GInput input;
+    ASSERT_EQ(input.Init(window), GW::GReturn::SUCCESS);
+    GW::INPUT::GBufferedInput buffered;
+    ASSERT_EQ(buffered.Init(window), GW::GReturn::SUCCESS);
+    GW::CORE::GEventCache cache;
+    cache.Init(32);
+    buffered.AddCache(cache);
+
+    float state = 0.0f;
+    PushKey(window, SDL_SCANCODE_SPACE, true);
+    PushMouseMotion(window, 100, 50);
+    input.QueryKeyState(UTIL::InputCode::SPACE, state);
+    EXPECT_EQ(state, 0.0f) << "nothing changes before the pump";
+
+    window.PumpMessages();
+    input.QueryKeyState(UTIL::InputCode::SPACE, state);
+    EXPECT_EQ(state, 1.0f);
+    float x = 0, y = 0;
+    input.QueryMousePosition(x, y);
+    EXPECT_EQ(x, 100.0f);
+    EXPECT_EQ(y, 50.0f);
+
+    PushKey(window, SDL_SCANCODE_SPACE, false);
+    PushKey(window, SDL_SCANCODE_RETURN, true);
+    PushKey(window, SDL_SCANCODE_RETURN, false);
+    window.PumpMessages();
+    input.QueryKeyState(UTIL::InputCode::SPACE, state);
+    EXPECT_EQ(state, 0.0f);
+    input.QueryKeyState(UTIL::InputCode::ENTER, state);
+    EXPECT_EQ(state, 1.0f) << "a tap within one pump reads as held until the next pump";
+    window.PumpMessages();
+    input.QueryKeyState(UTIL::InputCode::ENTER, state);
+    EXPECT_EQ(state, 0.0f);
+
+    unsigned events = 0;
+    cache.GetCount(events);
+    EXPECT_EQ(events, 4u) << "buffered input saw every press and release";
+}
+
+TEST_F(GameWindowTest, SetUpBuildsTheApplicationEntityAndTheCloseSequenceRuns) {
+    entt::registry registry;
+    ConnectWindowSystems(registry);
+    registry.on_update<GAME::GameManager>().connect<&CountTick>();
+    auto config = GameConfig::FromText(
+        "[Level1]\nlevelFile=../Levels/GameLevel.json\nmodelPath=../Models\n"
+        "[Window]\nwidth=0x500\nheight=720\nxstart=0\nystart=0\n"
+        "[Shaders]\nvertex=../Shaders/VertexShader.hlsl\npixel=../Shaders/PixelShader.hlsl\n");
+    registry.ctx().emplace<UTIL::Config>(UTIL::Config{config});
+    registry.ctx().emplace<UI::UIManager>();
+
+    const entt::entity application = SetUpApplication(registry);
+    ASSERT_TRUE((registry.all_of<DRAW::CPULevel, APP::Window, GW::SYSTEM::GWindow, DRAW::VulkanRendererInitialization,
+                                 DRAW::VulkanRenderer, DRAW::GPULevel, GW::CORE::GEventResponder, DRAW::Camera>(application)));
+    EXPECT_EQ(registry.get<DRAW::CPULevel>(application).levelFile, "../Levels/GameLevel.json");
+    EXPECT_EQ(registry.get<DRAW::CPULevel>(application).modelPath, "../Models");
+    const APP::Window& description = registry.get<APP::Window>(application);
+    EXPECT_EQ(description.title, "Vexbane");
+    EXPECT_EQ(description.style, 0);
+    const GW::SYSTEM::GWindow window = registry.get<GW::SYSTEM::GWindow>(application);
+    EXPECT_STREQ(SDL_GetWindowTitle(window.GetSDLWindow()), "Vexbane");
+    const DRAW::VulkanRendererInitialization& settings = registry.get<DRAW::VulkanRendererInitialization>(application);
+    EXPECT_EQ(settings.vertexShader, "../Shaders/VertexShader.hlsl");
+    EXPECT_EQ(settings.pixelShader, "../Shaders/PixelShader.hlsl");
+    EXPECT_FLOAT_EQ(settings.clearColor.float32[2], 0.15f);
+    EXPECT_FLOAT_EQ(settings.fovDegrees, 75.0f);
+
+    const UI::UIManager& ui = registry.ctx().get<UI::UIManager>();
+    EXPECT_EQ(ui.referenceWidth, 1280u);
+    EXPECT_EQ(ui.referenceHeight, 720u);
+    EXPECT_EQ(ui.input, registry.ctx().find<UTIL::Input>());
+    EXPECT_EQ(ui.config, config);
+    EXPECT_NE(registry.ctx().find<GW::CORE::GEventCache>(), nullptr);
+    EXPECT_NE(registry.ctx().find<UTIL::ModelManager>(), nullptr);
+
+    // Stand in for the surface: when the window closes it tells the application's responder
+    // before it frees anything, from inside the pump.
+    struct FakeSurface : GW::CORE::GEventGenerator {};
+    FakeSurface surface;
+    surface.AddResponder(registry.get<GW::CORE::GEventResponder>(application));
+    GW::SYSTEM::GWindow listenerWindow = window;
+    listenerWindow.AddCloseListener([&surface] {
+        GW::GEvent releasing;
+        releasing.Write(GW::I::GVulkanSurfaceInterface::Events::SURFACE_RELEASING,
+                        GW::I::GVulkanSurfaceInterface::EVENT_DATA{});
+        surface.Push(releasing);
+    });
+    registry.emplace<GAME::GameManager>(registry.create());
+    PushWindowEvent(window, SDL_WINDOWEVENT_CLOSE);
+    ticks = 0;
+    RunMainLoop(registry);
+    EXPECT_FALSE(registry.all_of<DRAW::VulkanRenderer>(application)) << "the responder removed the renderer";
+    EXPECT_TRUE(registry.all_of<APP::WindowClosed>(application));
+    EXPECT_EQ(ticks, 3) << "pass N closes, N+1 finds the window gone, N+2 ends the loop";
+}

@@ -1,0 +1,114 @@
+// The local high-score file: parsing of hand-edited and damaged lines, ordering, the
+// ten-row limit and the replace-as-a-whole save.
+#include "scores/high_scores.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "temporary_work_dir.h"
+
+namespace {
+
+std::string TenRows(int lowest) {
+  std::string text;
+  for (int i = 0; i < 10; ++i) {
+    text += "R" + std::to_string(i) + "|" + std::to_string(lowest + (9 - i) * 100) + "|1|2|2025-01-31\n";
+  }
+  return text;
+}
+
+}  // namespace
+
+TEST(HighScoreFile, MissingFileIsAnEmptyTableThatQualifiesAnything) {
+  TemporaryWorkDir dir;
+  testing::internal::CaptureStdout();
+  EXPECT_TRUE(LoadHighScores().empty());
+  EXPECT_TRUE(QualifiesForHighScore(0));
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(out,
+            "[HighScore] No existing high score file found\n"
+            "[HighScore] No existing high score file found\n");
+}
+
+TEST(HighScoreFile, DamagedAndUnusualLinesAreSkippedOrRead) {
+  TemporaryWorkDir dir;
+  TemporaryWorkDir::WriteFile("highscores.dat",
+                              "AAA|1x|2|3|2025-01-01\n"        // trailing text after digits
+                              "BBB|x|2|3|2025-01-01\n"         // no number at all
+                              "CCC|5|2|3|\n"                    // empty date
+                              "DDD|5|2|3\n"                     // too few fields
+                              "\n"                              // empty line
+                              "EEE|7|2|3|2025-01-02|extra\n"    // sixth field dropped
+                              "FFF|9999999999|1|1|2025-01-01\n" // beyond 32 bits
+                              "GGG| -4|+2|0|2025-01-03\r\n"    // sign, spaces, CR
+                              "HHH|8||0|2025-01-04\n"          // empty level: no number
+                              "|8|1|0|2025-01-04\n");           // empty initials
+  testing::internal::CaptureStdout();
+  const auto rows = LoadHighScores();
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(out,
+            "[HighScore] Skipping corrupted entry\n"
+            "[HighScore] Skipping corrupted entry\n"
+            "[HighScore] Skipping corrupted entry\n"
+            "[HighScore] Loaded 4 high scores\n");
+  ASSERT_EQ(rows.size(), 4u);
+  EXPECT_EQ(rows[0].initials, "");
+  EXPECT_EQ(rows[0].score, 8);
+  EXPECT_EQ(rows[1].initials, "EEE");
+  EXPECT_EQ(rows[1].date, "2025-01-02");
+  EXPECT_EQ(rows[2].initials, "AAA");
+  EXPECT_EQ(rows[2].score, 1);
+  EXPECT_EQ(rows[3].score, -4);
+  EXPECT_EQ(rows[3].level, 2);
+  EXPECT_EQ(rows[3].date, "2025-01-03");
+}
+
+TEST(HighScoreFile, EqualScoresKeepFileOrderAndAFullTableNeedsAStrictlyHigherScore) {
+  TemporaryWorkDir dir;
+  TemporaryWorkDir::WriteFile("highscores.dat", TenRows(500) + "LOW|100|1|1|2025-01-01\nTIE|500|1|1|2025-01-01\n");
+  testing::internal::CaptureStdout();
+  const auto rows = LoadHighScores();
+  EXPECT_FALSE(QualifiesForHighScore(99));   // twelve rows: the lowest is 100
+  EXPECT_TRUE(QualifiesForHighScore(101));
+  testing::internal::GetCapturedStdout();
+  ASSERT_EQ(rows.size(), 12u);
+  EXPECT_EQ(rows[9].initials, "R9");   // file order among the two 500s
+  EXPECT_EQ(rows[10].initials, "TIE");
+  EXPECT_EQ(rows[11].initials, "LOW");
+
+  TemporaryWorkDir::WriteFile("highscores.dat", TenRows(500));
+  testing::internal::CaptureStdout();
+  EXPECT_FALSE(QualifiesForHighScore(500));
+  EXPECT_TRUE(QualifiesForHighScore(501));
+  testing::internal::GetCapturedStdout();
+}
+
+TEST(HighScoreFile, SaveWritesAtMostTenRowsAndReplacesTheFileWhole) {
+  TemporaryWorkDir dir;
+  std::vector<HighScoreEntry> rows;
+  for (int i = 0; i < 12; ++i) rows.push_back({"ABC", 1000 - i, 3, -1, "2025-01-31"});
+  testing::internal::CaptureStdout();
+  EXPECT_TRUE(SaveHighScores(rows));
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "[HighScore] Saved 10 high scores\n");
+  const std::string text = TemporaryWorkDir::ReadFile("highscores.dat");
+  EXPECT_EQ(text.substr(0, 42), "ABC|1000|3|-1|2025-01-31\nABC|999|3|-1|2025");
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 10);
+  EXPECT_FALSE(std::filesystem::exists("highscores.dat.tmp"));
+}
+
+TEST(HighScoreFile, AFailedSaveLeavesThePreviousTableAndReportsTheError) {
+  TemporaryWorkDir dir;
+  const std::string before = "OLD|5|1|1|2025-01-01\n";
+  TemporaryWorkDir::WriteFile("highscores.dat", before);
+  // A folder where the temporary file must go makes the write fail for any user.
+  std::filesystem::create_directory("highscores.dat.tmp");
+  testing::internal::CaptureStdout();
+  EXPECT_FALSE(SaveHighScores({{"NEW", 9, 1, 1, "2025-01-02"}}));
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "[HighScore] ERROR: Could not open file for writing!\n");
+  EXPECT_EQ(TemporaryWorkDir::ReadFile("highscores.dat"), before);
+}
+
+TEST(HighScoreFile, DateIsTheLocalCalendarDate) {
+  EXPECT_TRUE(std::regex_match(CurrentLocalDate(), std::regex(R"(\d{4}-\d{2}-\d{2})")));
+}

@@ -1,0 +1,161 @@
+// The real game binary from a private copy of the game folder: the window, the close
+// sequence, the saved configuration, and the ways start-up can fail.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <sstream>
+
+#include "app/game_config.h"
+#include "support/game_process.h"
+
+namespace fs = std::filesystem;
+using testsupport::GameFolderCopy;
+using testsupport::GameRun;
+using testsupport::ReadFile;
+using testsupport::RunGame;
+using testsupport::WriteFile;
+
+namespace {
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream stream(text);
+    for (std::string line; std::getline(stream, line);) lines.push_back(line);
+    return lines;
+}
+
+const std::vector<std::string> kCleanupLines{
+    "[Cleanup] Starting shutdown sequence...", "[Cleanup] GPU idle confirmed", "[Cleanup] Game grid cleaned",
+    "[Cleanup] Destroying renderer...",        "[Cleanup] Renderer destroyed", "[Cleanup] Registry cleared"};
+
+// Replaces one "key = value" line of the INI text.
+std::string ReplaceSetting(std::string text, const std::string& key, const std::string& value) {
+    const std::size_t start = text.find("\n" + key + " ");
+    if (start == std::string::npos) return text;
+    const std::size_t end = text.find('\n', start + 1);
+    text.replace(start + 1, end - start - 1, key + " = " + value);
+    return text;
+}
+
+std::string RemoveSection(std::string text, const std::string& header) {
+    const std::size_t start = text.find(header);
+    if (start == std::string::npos) return text;
+    const std::size_t next = text.find("\n[", start + 1);
+    text.erase(start, next == std::string::npos ? std::string::npos : next + 1 - start);
+    return text;
+}
+
+void MakeOlderThanDefaults(const GameFolderCopy& game, const fs::path& file) {
+    fs::last_write_time(file, fs::last_write_time(game.root() / "defaults.ini") - std::chrono::hours(1));
+}
+
+std::string Diagnostics(const GameRun& run) {
+    return "\n--- stdout ---\n" + run.standardOutput + "\n--- stderr ---\n" + run.standardError;
+}
+
+}  // namespace
+
+TEST(GameProgram, WindowOpensAtConfiguredSizeAndClosesInOrder) {
+    if (!testsupport::HasDisplay()) GTEST_SKIP() << "needs DISPLAY (scripts/test starts Xvfb)";
+    GameFolderCopy game;
+    const fs::path defaults = game.root() / "defaults.ini";
+    std::string settings = ReadFile(defaults);
+    settings = ReplaceSetting(settings, "width", "0x280");  // 640, in hexadecimal
+    settings = ReplaceSetting(settings, "height", "480");
+    WriteFile(defaults, settings);
+    // An older saved file of other content: the defaults are loaded, and the saved file is
+    // rewritten from them at the end.
+    const fs::path saved = game.root() / "saved.ini";
+    WriteFile(saved, "[Old]\nkey=1\n");
+    MakeOlderThanDefaults(game, saved);
+
+    const GameRun run = RunGame(game, /*closeWindow=*/true);
+    ASSERT_TRUE(run.exited) << "the game did not end after the close request" << Diagnostics(run);
+    EXPECT_EQ(run.exitStatus, 0) << Diagnostics(run);
+    EXPECT_EQ(run.windowSize, "640x480");
+
+    const std::vector<std::string> lines = Lines(run.standardOutput);
+    std::vector<std::string> cleanup;
+    std::copy_if(lines.begin(), lines.end(), std::back_inserter(cleanup),
+                 [](const std::string& line) { return line.rfind("[Cleanup]", 0) == 0; });
+    EXPECT_EQ(cleanup, kCleanupLines) << Diagnostics(run);
+    const auto start = std::find(lines.begin(), lines.end(), kCleanupLines[0]);
+    ASSERT_NE(start, lines.end());
+    ASSERT_NE(start, lines.begin());
+    EXPECT_EQ(*(start - 1), "") << "the shutdown begins with an empty line";
+    // The close button shut the renderer down inside the pump already.
+    const auto destroying = std::find(lines.begin(), lines.end(), kCleanupLines[3]);
+    ASSERT_NE(destroying + 1, lines.end());
+    EXPECT_EQ(*(destroying + 1), kCleanupLines[4]);
+    EXPECT_EQ(lines.back(), kCleanupLines[5]) << "nothing is written after the registry is cleared";
+
+    ini::IniFile expected;
+    std::istringstream loaded(settings);
+    expected.ParseIniStream(loaded);
+    std::ostringstream expectedText;
+    expected.WriteIniStream(expectedText);
+    EXPECT_EQ(ReadFile(saved), expectedText.str());
+    struct stat info {};
+    ASSERT_EQ(::stat(saved.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u) << "the saved settings carry the access identifier";
+}
+
+TEST(GameProgram, MissingDefaultsStopsSilentlyWithFailure) {
+    GameFolderCopy game;
+    fs::remove(game.root() / "defaults.ini");
+    WriteFile(game.root() / "saved.ini", "[Window]\nwidth=1280\n");
+
+    const GameRun run = RunGame(game, /*closeWindow=*/false, /*withDisplay=*/false, std::chrono::seconds(60));
+    ASSERT_TRUE(run.exited);
+    EXPECT_NE(run.exitStatus, 0);
+    EXPECT_EQ(run.standardOutput, "");
+    EXPECT_EQ(run.standardError, "");
+    EXPECT_EQ(ReadFile(game.root() / "saved.ini"), "[Window]\nwidth=1280\n");
+}
+
+TEST(GameProgram, SyntaxErrorStopsBeforeAnythingRunsAndSavesNothing) {
+    GameFolderCopy game;
+    const fs::path defaults = game.root() / "defaults.ini";
+    WriteFile(defaults, "; settings\n\n[Window\nwidth = 1280\n");
+    const fs::path saved = game.root() / "saved.ini";
+    WriteFile(saved, "[Old]\nkey=1\n");
+    MakeOlderThanDefaults(game, saved);
+    const auto savedTime = fs::last_write_time(saved);
+
+    const GameRun run = RunGame(game, /*closeWindow=*/false, /*withDisplay=*/false, std::chrono::seconds(60));
+    ASSERT_TRUE(run.exited);
+    EXPECT_NE(run.exitStatus, 0);
+    EXPECT_NE(run.standardError.find("l.3: ini parsing failed, section not closed"), std::string::npos)
+        << Diagnostics(run);
+    EXPECT_EQ(run.standardOutput.find("[Cleanup]"), std::string::npos) << Diagnostics(run);
+    EXPECT_EQ(ReadFile(saved), "[Old]\nkey=1\n");
+    EXPECT_EQ(fs::last_write_time(saved), savedTime);
+}
+
+TEST(GameProgram, ConfigurationErrorAfterTheWindowOpenedEndsWithoutShutdownOrSave) {
+    if (!testsupport::HasDisplay()) GTEST_SKIP() << "needs DISPLAY (scripts/test starts Xvfb)";
+    GameFolderCopy game;
+    const fs::path defaults = game.root() / "defaults.ini";
+    WriteFile(defaults, RemoveSection(ReadFile(defaults), "[Shaders]"));
+
+    const GameRun run = RunGame(game, /*closeWindow=*/false, /*withDisplay=*/true, std::chrono::seconds(60));
+    ASSERT_TRUE(run.exited) << Diagnostics(run);
+    EXPECT_NE(run.exitStatus, 0);
+    EXPECT_EQ(run.standardOutput.find("[Cleanup]"), std::string::npos) << Diagnostics(run);
+    EXPECT_NE(run.standardError.find("Fatal error"), std::string::npos) << Diagnostics(run);
+    EXPECT_FALSE(fs::exists(game.root() / "saved.ini")) << "a failed run must not save";
+}
+
+TEST(GameProgram, WindowThatCannotOpenEndsWithFailure) {
+    GameFolderCopy game;
+    const GameRun run = RunGame(game, /*closeWindow=*/false, /*withDisplay=*/false, std::chrono::seconds(60));
+    ASSERT_TRUE(run.exited) << Diagnostics(run);
+    EXPECT_NE(run.exitStatus, 0);
+    EXPECT_NE(run.standardOutput.find("Failed to create window\n"), std::string::npos) << Diagnostics(run);
+    EXPECT_EQ(run.standardOutput.find("[Cleanup]"), std::string::npos) << Diagnostics(run);
+    EXPECT_FALSE(fs::exists(game.root() / "saved.ini"));
+}

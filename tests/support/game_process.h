@@ -1,0 +1,114 @@
+#pragma once
+// Runs the real game binary from a private copy of the staged game folder, the way a player
+// starts it (working folder bin/), with its console captured. Optionally asks its window to
+// close like a window manager's close button, through our X11 helper.
+#include <signal.h>
+#include <sys/wait.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/temp_folder.h"
+
+namespace testsupport {
+
+struct GameRun {
+    bool exited = false;      // ended by itself (not killed for taking too long)
+    int exitStatus = -1;      // valid when exited
+    std::string standardOutput;
+    std::string standardError;
+    std::string windowSize;   // "WIDTHxHEIGHT" when the window was found and closed
+};
+
+class GameFolderCopy {
+public:
+    GameFolderCopy() : root_(temp_.path() / "game") {
+        std::filesystem::copy(VEXBANE_GAME_DIR, root_, std::filesystem::copy_options::recursive);
+    }
+    const std::filesystem::path& root() const { return root_; }
+    std::filesystem::path bin() const { return root_ / "bin"; }
+
+private:
+    TempFolder temp_;
+    std::filesystem::path root_;
+};
+
+inline bool HasDisplay() {
+    const char* display = std::getenv("DISPLAY");
+    return display != nullptr && *display != '\0';
+}
+
+namespace detail {
+
+inline pid_t Spawn(const std::vector<std::string>& arguments, const std::filesystem::path& folder,
+                   const std::filesystem::path& outFile, const std::filesystem::path& errFile, bool withDisplay) {
+    const pid_t pid = ::fork();
+    if (pid != 0) return pid;
+    if (::chdir(folder.c_str()) != 0) ::_exit(126);
+    const int out = ::open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int err = ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (out < 0 || err < 0) ::_exit(126);
+    ::dup2(out, STDOUT_FILENO);
+    ::dup2(err, STDERR_FILENO);
+    if (!withDisplay) ::unsetenv("DISPLAY");
+    std::vector<char*> argv;
+    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    ::execv(argv[0], argv.data());
+    ::_exit(127);
+}
+
+// Waits for the process; kills it after the timeout. Returns true when it ended by itself.
+inline bool Wait(pid_t pid, std::chrono::seconds timeout, int& exitStatus) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    int status = 0;
+    while (true) {
+        const pid_t done = ::waitpid(pid, &status, WNOHANG);
+        if (done == pid) break;
+        if (std::chrono::steady_clock::now() >= deadline) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return true;
+}
+
+}  // namespace detail
+
+// Starts the game in game.bin(); with closeWindow, waits for its window titled "Vexbane",
+// records its size and sends the close request. Without a display, DISPLAY is removed from
+// the game's environment.
+inline GameRun RunGame(const GameFolderCopy& game, bool closeWindow, bool withDisplay = true,
+                       std::chrono::seconds timeout = std::chrono::seconds(120)) {
+    const std::filesystem::path logs = game.root().parent_path();
+    const std::filesystem::path outFile = logs / "game.out";
+    const std::filesystem::path errFile = logs / "game.err";
+    const pid_t gamePid = detail::Spawn({(game.bin() / "vexbane").string()}, game.bin(), outFile, errFile, withDisplay);
+
+    GameRun run;
+    if (closeWindow) {
+        const std::filesystem::path sizeFile = logs / "close.out";
+        const std::string tool = std::string(VEXBANE_TOOLS_DIR) + "/vexbane_close_window";
+        const pid_t closer = detail::Spawn({tool, "--print-size", "--pid", std::to_string(gamePid), "Vexbane", "90"},
+                                           logs, sizeFile, logs / "close.err", true);
+        int closerStatus = -1;
+        detail::Wait(closer, std::chrono::seconds(100), closerStatus);
+        run.windowSize = ReadFile(sizeFile);
+        while (!run.windowSize.empty() && (run.windowSize.back() == '\n')) run.windowSize.pop_back();
+    }
+    run.exited = detail::Wait(gamePid, timeout, run.exitStatus);
+    run.standardOutput = ReadFile(outFile);
+    run.standardError = ReadFile(errFile);
+    return run;
+}
+
+}  // namespace testsupport
