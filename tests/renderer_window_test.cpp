@@ -32,18 +32,29 @@ struct Picture {
   }
 };
 
-// The X display as a picture (the window sits at the top-left corner: no window manager).
-Picture Screenshot(const std::filesystem::path& folder) {
-  const std::filesystem::path file = folder / "screen.png";
-  const std::string command = "import -window root '" + file.string() + "'";
+// The next frame as the swap chain holds it (a screenshot of the display would show whatever
+// window of a test running alongside lies on top).
+Picture CaptureFrame(RenderHarness& harness) {
   Picture picture;
-  if (std::system(command.c_str()) != 0) return picture;
-  int channels = 0;
-  unsigned char* pixels = stbi_load(file.c_str(), &picture.width, &picture.height, &channels, 3);
-  if (!pixels) return picture;
-  picture.rgb.assign(pixels, pixels + static_cast<size_t>(picture.width) * picture.height * 3);
-  stbi_image_free(pixels);
+  auto& surface = harness.Registry().get<DRAW::VulkanRenderer>(harness.Application()).surface;
+  surface.RequestCapture();
+  harness.Pass();
+  std::vector<uint8_t> bgra;
+  VkExtent2D extent{};
+  if (!surface.TakeCapture(bgra, extent)) return picture;
+  picture.width = static_cast<int>(extent.width);
+  picture.height = static_cast<int>(extent.height);
+  picture.rgb.resize(static_cast<size_t>(picture.width) * picture.height * 3);
+  for (size_t i = 0, n = static_cast<size_t>(picture.width) * picture.height; i < n; ++i) {
+    picture.rgb[i * 3 + 0] = bgra[i * 4 + 2];
+    picture.rgb[i * 3 + 1] = bgra[i * 4 + 1];
+    picture.rgb[i * 3 + 2] = bgra[i * 4 + 0];
+  }
   return picture;
+}
+
+void SavePicture(const Picture& picture, const char* path) {
+  if (path && picture.width > 0) stbi_write_png(path, picture.width, picture.height, 3, picture.rgb.data(), picture.width * 3);
 }
 
 bool Near(const std::array<int, 3>& got, const std::array<int, 3>& want, int tolerance) {
@@ -82,12 +93,11 @@ const std::array<int, 3> kClearColour = {26, 26, 38};
 TEST_F(RendererWindowTest, FrameShowsTheMeshesOverTheClearColour) {
   RenderHarness harness(Options());
   harness.BuildCubeScene(16);
-  for (int i = 0; i < 5; ++i) harness.Pass();
-  const Picture picture = Screenshot(folder);
-  ASSERT_GT(picture.width, 0) << "no screenshot";
-  if (std::getenv("VEXBANE_KEEP_SCREENSHOT"))
-    std::filesystem::copy_file(folder / "screen.png", std::getenv("VEXBANE_KEEP_SCREENSHOT"),
-                               std::filesystem::copy_options::overwrite_existing);
+  for (int i = 0; i < 4; ++i) harness.Pass();
+  const Picture picture = CaptureFrame(harness);
+  ASSERT_EQ(picture.width, 1280) << "no frame captured";
+  ASSERT_EQ(picture.height, 720);
+  SavePicture(picture, std::getenv("VEXBANE_KEEP_SCREENSHOT"));
 
   // Far from every cube: the clear colour.
   EXPECT_TRUE(Near(picture.At(1270, 710), kClearColour, 3));
