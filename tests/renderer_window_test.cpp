@@ -17,6 +17,7 @@
 
 #include "components/APP.h"
 #include "components/UI.h"
+#include "render/VulkanBuffers.h"
 #include "render/renderer_systems.h"
 #include "components/DRAW.h"
 #include "support/render_harness.h"
@@ -302,6 +303,39 @@ TEST_F(RendererWindowTest, AGreyscaleImageIsUploadedWithFourChannels) {
                                 texture.stagingBuffer, &needs);
   EXPECT_GE(needs.size, 131072u);
   harness.Pass();
+}
+
+TEST_F(RendererWindowTest, ABufferNoMemoryTypeFitsIsNeverAllocated) {
+  RenderHarness harness(Options());
+  const auto& renderer = harness.Registry().get<DRAW::VulkanRenderer>(harness.Application());
+  VkBuffer buffer = VK_NULL_HANDLE;
+  VkDeviceMemory memory = VK_NULL_HANDLE;
+  // No memory type of a software device is protected and lazily allocated at once.
+  testing::internal::CaptureStdout();
+  CreateGpuBuffer(renderer.physicalDevice, renderer.device, 256, VK_BUFFER_USAGE_STORAGE_BUFFER_BIT,
+                  VK_MEMORY_PROPERTY_PROTECTED_BIT | VK_MEMORY_PROPERTY_LAZILY_ALLOCATED_BIT, &buffer, &memory);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "[VulkanBuffers] No memory type fits a buffer of 256 bytes\n");
+  EXPECT_EQ(buffer, VK_NULL_HANDLE);
+  EXPECT_EQ(memory, VK_NULL_HANDLE);
+  // A zero-size request (an empty level) creates nothing either.
+  CreateGpuBuffer(renderer.physicalDevice, renderer.device, 0, VK_BUFFER_USAGE_VERTEX_BUFFER_BIT,
+                  VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT, &buffer, &memory);
+  EXPECT_EQ(buffer, VK_NULL_HANDLE);
+  EXPECT_EQ(memory, VK_NULL_HANDLE);
+}
+
+TEST_F(RendererWindowTest, ACopyOfTheRendererDoesNotKeepTheSurfaceAlive) {
+  RenderHarness harness(Options());
+  entt::registry& registry = harness.Registry();
+  const DRAW::VulkanRenderer copy = registry.get<DRAW::VulkanRenderer>(harness.Application());
+  EXPECT_TRUE(copy.surface.IsAlive());
+  EXPECT_EQ(copy.device, registry.get<DRAW::VulkanRenderer>(harness.Application()).device);
+  testing::internal::CaptureStdout();
+  registry.clear<DRAW::VulkanRenderer>();
+  testing::internal::GetCapturedStdout();
+  // The registry's record held the only strong reference: the surface is gone with it.
+  EXPECT_FALSE(copy.surface.IsAlive());
+  harness.Pass();  // the window lives on without a renderer
 }
 
 TEST(RendererConnector, RunningItTwiceLeavesOneHandlerPerSignal) {
