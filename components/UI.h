@@ -52,3 +52,67 @@ struct OptionsState {
 struct PlayButtonPressed {};
 
 }  // namespace UI
+
+// ---- Online leaderboard ----
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "scores/http_client.h"
+
+class GameConfig;
+
+namespace UI {
+
+// One display row of the online board. The server only knows scores, so rows built from
+// them carry placeholder names.
+struct LeaderboardEntry {
+    std::string name = "AAA";
+    int32_t score = 0;
+    int32_t virusesCleared = 0;
+};
+
+// The HTTP side of the online board: one client on the configured host, used for a fetch at
+// start-up and a save when initials are confirmed. Every call blocks until it completes.
+struct LeaderboardApi {
+    std::string accessId;
+    // Owned alone; the record moves but never copies, so two records never share a client.
+    HttpClientPtr client;
+    char separator = ',';
+
+    // A record without a client: every request fails cleanly.
+    LeaderboardApi() = default;
+    // host is "name" or "name:port" (port 80 when none is given).
+    LeaderboardApi(const std::string& accessId, const std::string& host);
+
+    // One fetch request; true when the ten scores were received and read.
+    bool FetchScores(int32_t (&scores)[10]);
+    // Reads the scores out of a fetch reply; false (scores untouched) for any other body.
+    bool ParseScores(const std::string& body, int32_t (&scores)[10]) const;
+    // One save request carrying the ten scores; true on status 200.
+    bool SaveScores(const int32_t (&scores)[10]);
+    std::string JoinScores(const int32_t (&scores)[10]) const;
+};
+
+// Registry context variable: the ten online scores, highest first, and their display rows.
+struct Leaderboard {
+    std::vector<LeaderboardEntry> entries;
+    int32_t scores[10] = {};
+    std::string accessId;
+    LeaderboardApi api;
+
+    Leaderboard();
+    Leaderboard(const std::string& accessId, const std::string& host);
+
+    // Whether a finished game's score earns a place among the rows.
+    bool Qualifies(int32_t score) const;
+    // The place a score would take (from 1), or 0 when it earns none.
+    int32_t RankOf(int32_t score) const;
+    // Ten rows "Score 1".."Score 10" from the scores.
+    void RebuildEntries();
+    // Writes the rows into the "Leaderboard" section of the configuration (saved at exit).
+    void SaveToConfig(std::shared_ptr<GameConfig> config);
+};
+
+}  // namespace UI

@@ -205,34 +205,40 @@ TEST_F(PacketControlTest, TheTurnKeyNeedsAFreshPressAfterTheTurnInterval) {
     auto& packet = PlacePacket(grid, 8, 3, 8, 4, 0);
     const double dt = 1.0 / 60.0;
     const int perTurn = TicksToReach(0.12f, dt);
-
-    ReleaseKeys();
-    Tick(grid, dt);  // forget a key left down by an earlier test
-    const int alreadyCounted = 1;
-    HoldKeys({UTIL::InputCode::SPACE});
-    int turnedAt = 0;
-    for (int tick = alreadyCounted + 1; tick <= 4 * perTurn; ++tick) {
+    ASSERT_GE(perTurn, 3);
+    auto releaseFor = [&](int ticks) {
+        ReleaseKeys();
+        for (int i = 0; i < ticks; ++i) Tick(grid, dt);
+    };
+    auto pressOnce = [&] {
+        HoldKeys({UTIL::InputCode::SPACE});
         Tick(grid, dt);
-        if (turnedAt == 0 && packet.orientation != 0) turnedAt = tick;
-    }
-    EXPECT_EQ(turnedAt, perTurn);
+    };
+
+    // The timer starts at 0: let it reach the interval with the key up (this also forgets a
+    // key left down by an earlier test), then a press turns at once.
+    releaseFor(perTurn - 1);
+    pressOnce();
+    EXPECT_EQ(packet.orientation, 1);
+    for (int i = 0; i < 3 * perTurn; ++i) Tick(grid, dt);
     EXPECT_EQ(packet.orientation, 1) << "holding the key turns once";
 
-    // The hold lasted longer than the interval, so a fresh press turns at once.
-    ReleaseKeys();
-    Tick(grid, dt);
-    HoldKeys({UTIL::InputCode::SPACE});
-    Tick(grid, dt);
+    // After a turn, a press in the last tick before the interval is up is lost, also while
+    // it is held on past the interval.
+    releaseFor(1);
+    pressOnce();
+    ASSERT_EQ(packet.orientation, 2) << "the hold above outlasted the interval";
+    releaseFor(perTurn - 2);
+    pressOnce();
+    EXPECT_EQ(packet.orientation, 2);
+    for (int i = 0; i < perTurn; ++i) Tick(grid, dt);
     EXPECT_EQ(packet.orientation, 2);
 
-    // A press that comes within the interval of that turn is lost.
-    ReleaseKeys();
-    Tick(grid, dt);
-    HoldKeys({UTIL::InputCode::SPACE});
-    Tick(grid, dt);
-    EXPECT_EQ(packet.orientation, 2);
-    ReleaseKeys();
-    Tick(grid, dt);
+    // The first press once the interval is up turns.
+    releaseFor(1);
+    pressOnce();
+    EXPECT_EQ(packet.orientation, 3);
+    releaseFor(1);
 }
 
 TEST_F(PacketControlTest, SoftDropMultipliesTheFallSpeedByTenWhileHeld) {

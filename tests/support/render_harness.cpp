@@ -74,6 +74,7 @@ RenderHarness::RenderHarness(const RenderHarnessOptions& options) : options_(opt
                           "/Shaders/VertexShader.hlsl\npixel=" + dir +
                           "/Shaders/PixelShader.hlsl\n[Text]\nfontMainMenu=" + dir +
                           "/Fonts/DejaVuSans.ttf\n[Images]\nbackground=" + background + "\n";
+  // The game systems' connector binds the dispatcher, as in the program's start-up.
   registry_.ctx().emplace<entt::dispatcher>();
   RunConnectors(registry_);
   registry_.ctx().emplace<UTIL::Config>(UTIL::Config{GameConfig::FromText(ini)});
