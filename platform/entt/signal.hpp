@@ -31,9 +31,7 @@ private:
     struct call {
         void* payload;
         void (*function)(void*, Args...);
-        bool operator==(const call& other) const {
-            return payload == other.payload && function == other.function;
-        }
+        bool operator==(const call& other) const { return payload == other.payload && function == other.function; }
     };
 
     std::vector<call> calls;
