@@ -64,6 +64,20 @@ void RemovePiecesWith(entt::registry& registry) {
   }
 }
 
+// The level meshes of the configured player model, which the player entity draws copies of.
+std::vector<entt::entity> PlayerTemplateMeshes(entt::registry& registry) {
+  const auto* config = registry.ctx().find<UTIL::Config>();
+  const auto* models = registry.ctx().find<UTIL::ModelManager>();
+  if (!config || !config->gameConfig || !models) return {};
+  const auto section = config->gameConfig->find("Player");
+  if (section == config->gameConfig->end()) return {};
+  const auto key = section->second.find("model");
+  if (key == section->second.end()) return {};
+  const auto model = models->models.find(key->second.as<std::string>());
+  if (model == models->models.end()) return {};
+  return model->second.meshEntities;
+}
+
 }  // namespace
 
 std::pair<GAME::LevelProgress&, bool> EmplaceLevelProgress(entt::registry& registry) {
@@ -109,9 +123,16 @@ void StartNewGame(entt::registry& registry) {
   std::cout << "[Play] Starting at Level 1" << std::endl;
   if (auto* ui = registry.ctx().find<UI::UIManager>()) ui->state = UI::UIState::IN_GAME_HUD;
 
+  // The level's meshes hidden at start-up are drawn from now on, except the player model the
+  // player's own copies stand on: drawn twice at one spot, the copies' glow would lose the tie.
+  const std::vector<entt::entity> playerTemplate = PlayerTemplateMeshes(registry);
   auto hidden = registry.view<DRAW::DoNotRender>();
   const std::vector<entt::entity> shown(hidden.begin(), hidden.end());
-  for (entt::entity mesh : shown) registry.remove<DRAW::DoNotRender>(mesh);
+  for (entt::entity mesh : shown) {
+    if (std::find(playerTemplate.begin(), playerTemplate.end(), mesh) == playerTemplate.end()) {
+      registry.remove<DRAW::DoNotRender>(mesh);
+    }
+  }
 }
 
 void InitGameBoard(entt::registry& registry) {
