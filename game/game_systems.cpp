@@ -59,7 +59,7 @@ double FrameSeconds(entt::registry& registry) {
 // Time fields add the frame time in double precision and keep the float result.
 void AddTime(float& field, double dt) { field = static_cast<float>(field + dt); }
 
-// Step 1. The mode tags decide whether a game is running at all.
+// The mode tags decide whether a game is running at all.
 bool FollowModeTags(entt::registry& registry, entt::entity manager) {
   const UI::UIState state = CurrentState(registry);
   if (registry.all_of<GAME::MainMenu>(manager)) {
@@ -80,7 +80,7 @@ bool FollowModeTags(entt::registry& registry, entt::entity manager) {
   return true;
 }
 
-// Step 2. One press of Escape toggles once; the key must be let go before the next toggle.
+// One press of Escape toggles once; the key must be let go before the next toggle.
 void TogglePause(entt::registry& registry, entt::entity manager) {
   static bool pauseKeyWasDown = false;
   const bool escapeHeld = IsKeyHeld(registry, UTIL::InputCode::ESCAPE);
@@ -108,7 +108,7 @@ bool ScreenLeavesGameAlone(entt::registry& registry) {
   return state == UI::UIState::OPTIONS || state == UI::UIState::LEADERBOARD || state == UI::UIState::CREDITS;
 }
 
-// Step 3. The game's track starts again whenever it has stopped while the game runs.
+// The game's track starts again whenever it has stopped while the game runs.
 void KeepMusicPlaying(entt::registry& registry) {
   if (CurrentState(registry) != UI::UIState::IN_GAME_HUD || kMusic.IsPlaying()) return;
   const auto* options = registry.ctx().find<UI::OptionsState>();
@@ -120,14 +120,14 @@ void KeepMusicPlaying(entt::registry& registry) {
   }
 }
 
-// Step 4.
+// The board of a new game is built by its first unpaused tick.
 void PrepareBoard(entt::registry& registry) {
   if (!gameGrid) InitGameBoard(registry);
   UpdatePreviewSpin(registry);
   EnsurePacketControl(registry);
 }
 
-// Step 5. Pieces matched in the previous tick start their explosions and leave their cells.
+// Pieces matched in the previous tick start their explosions and leave their cells.
 void DestroyMatchedPieces(entt::registry& registry) {
   auto tagged = registry.view<GAME::ToDestroy>();
   if (tagged.empty()) return;
@@ -156,7 +156,7 @@ void DestroyMatchedPieces(entt::registry& registry) {
   gravityTimer = 0.0f;
 }
 
-// Step 6.
+// Explosions and the mask flash stand still while the game does.
 void AdvanceEffects(entt::registry& registry, double dt) {
   UpdateExplosions(registry, static_cast<float>(dt));
   UpdateMaskFlash(registry, static_cast<float>(dt));
@@ -173,7 +173,7 @@ void ScoreAndMarkMatch(entt::registry& registry, const GAME::MatchResult& result
   MarkForDestruction(registry, result, *gameGrid);
 }
 
-// Step 7.3: both halves enter their cells, become a landed pair and are matched.
+// The packet has landed: both halves enter their cells, become a pair and are matched.
 // Returns false when the tick must end.
 bool LockPacket(entt::registry& registry, const GAME::ActivePacket& packet) {
   const entt::entity left = packet.leftHalf;
@@ -200,7 +200,8 @@ bool LockPacket(entt::registry& registry, const GAME::ActivePacket& packet) {
   return true;
 }
 
-// Step 7. Returns false when the tick must end.
+// The player steers the packet; it falls a row per interval and locks when it cannot.
+// Returns false when the tick must end.
 bool DropActivePacket(entt::registry& registry, double dt, float cellSize) {
   if (!gameGrid || !registry.ctx().contains<GAME::ActivePacket>()) return true;
   UpdatePacketControl(registry, *gameGrid, dt);
@@ -226,7 +227,7 @@ bool DropActivePacket(entt::registry& registry, double dt, float cellSize) {
   return LockPacket(registry, packet);
 }
 
-// Step 8. Loose halves fall a row every 0.05 s; once nothing moves, chains are looked for.
+// Loose halves fall a row every 0.05 s; once nothing moves, chains are looked for.
 void RunGravity(entt::registry& registry, double dt, float cellSize) {
   if (!gravityPending || !gameGrid) return;
   AddTime(gravityTimer, dt);
@@ -243,7 +244,7 @@ void RunGravity(entt::registry& registry, double dt, float cellSize) {
   gravityTimer = 0.0f;
 }
 
-// Step 9. Returns false when the game has just ended.
+// Returns false when the game has just ended.
 bool SpawnOrEndGame(entt::registry& registry, entt::entity manager) {
   if (registry.ctx().contains<GAME::ActivePacket>() || !gameGrid || gravityPending ||
       !registry.view<GAME::ToDestroy>().empty()) {
@@ -263,7 +264,7 @@ bool SpawnOrEndGame(entt::registry& registry, entt::entity manager) {
   return false;
 }
 
-// Step 10. Every drawn game object's meshes follow its Transform.
+// Every drawn game object's meshes follow its Transform.
 void SyncMeshInstances(entt::registry& registry) {
   for (entt::entity object : registry.view<GAME::Transform, UTIL::MeshCollection>()) {
     const GAME::Transform& transform = registry.get<GAME::Transform>(object);
@@ -275,7 +276,7 @@ void SyncMeshInstances(entt::registry& registry) {
   }
 }
 
-// Step 11. The level is won once the last virus (and its explosion) is gone.
+// The level is won once the last virus (and its explosion) is gone.
 void CompleteLevel(entt::registry& registry, entt::entity manager, double dt) {
   if (!registry.view<GAME::Virus>().empty()) return;
   if (registry.all_of<GAME::GameOver>(manager)) return;
@@ -332,7 +333,7 @@ void ConnectGameSystems(entt::registry& registry) {
   registry.on_update<GAME::GameManager>().connect<&UpdateGame>();
   // Bound to the registry whose dispatcher it is: a pointer kept from an earlier registry
   // would start the game in one that may no longer exist.
-  auto& dispatcher = registry.ctx().get<entt::dispatcher>();
+  auto& dispatcher = registry.ctx().emplace<entt::dispatcher>();  // main normally made it already
   dispatcher.sink<UI::PlayButtonPressed>().disconnect<&OnPlayButtonPressed>(registry);
   dispatcher.sink<UI::PlayButtonPressed>().connect<&OnPlayButtonPressed>(registry);
 }

@@ -162,11 +162,17 @@ bool ApplyGravityStep(entt::registry& registry, GAME::Grid& grid, float cellSize
 
                 if (!canFall || !partnerCanFollow || !registry.all_of<GAME::GridCell, GAME::Transform>(piece))
                     continue;
+                const bool partnerMoves = partnerCell != nullptr && registry.all_of<GAME::Transform>(partner) &&
+                                          partnerCell->row > 0;
+                const auto& pieceCell = registry.get<GAME::GridCell>(piece);
+                // A partner standing right under the piece goes first, or the piece would land
+                // on the partner's cell and the partner's move would then empty it.
+                const bool partnerBelow = partnerMoves && partnerCell->col == pieceCell.col &&
+                                          partnerCell->row == pieceCell.row - 1;
+                if (partnerBelow) MovePieceDown(registry, grid, partner, cellSize);
                 MovePieceDown(registry, grid, piece, cellSize);
                 moved = true;
-                if (partnerCell != nullptr && registry.all_of<GAME::Transform>(partner) &&
-                    registry.get<GAME::GridCell>(partner).row > 0)
-                    MovePieceDown(registry, grid, partner, cellSize);
+                if (partnerMoves && !partnerBelow) MovePieceDown(registry, grid, partner, cellSize);
             }
         }
     }

@@ -132,18 +132,29 @@ void SpinPreviewMesh(entt::registry& registry, entt::entity preview) {
     const float s = std::sin(angle);
     const float rotation[16] = {c, 0, s, 0, 0, 1, 0, 0, -s, 0, c, 0, 0, 0, 0, 1};
 
+    // The angle is absolute, so every tick turns the model from its upright pose at its fixed
+    // place. The turned pose goes into the model's Transform as well: the tick copies that
+    // Transform into the drawn instances before the frame, and the model is seen turning.
+    auto* transform = registry.try_get<GAME::Transform>(preview);
+    float upright[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    float turned[16];
+    if (transform != nullptr) {
+        for (int i = 12; i < 16; ++i) upright[i] = transform->matrix[i];
+        MultiplyMatrix(rotation, upright, turned);
+        for (int i = 0; i < 16; ++i) transform->matrix[i] = turned[i];
+        registry.patch<GAME::Transform>(preview);
+    }
+
     const auto meshes = collection->meshEntities;
     for (entt::entity mesh : meshes) {
         if (!registry.valid(mesh)) continue;
         auto* instance = registry.try_get<DRAW::GPUInstance>(mesh);
         if (instance == nullptr) continue;
-        float before[16];
-        for (int i = 0; i < 16; ++i) before[i] = instance->transform[i];
-        float spun[16];
-        MultiplyMatrix(rotation, before, spun);
-        // The spin turns the model in place: keep its position.
-        for (int i = 0; i < 12; ++i) instance->transform[i] = spun[i];
-        for (int i = 12; i < 16; ++i) instance->transform[i] = before[i];
+        if (transform == nullptr) {
+            for (int i = 12; i < 16; ++i) upright[i] = instance->transform[i];
+            MultiplyMatrix(rotation, upright, turned);
+        }
+        for (int i = 0; i < 16; ++i) instance->transform[i] = turned[i];
         registry.patch<DRAW::GPUInstance>(mesh);
     }
 }

@@ -117,6 +117,22 @@ TEST(GameTick, OptionsLeaderboardAndCreditsScreensLeaveTheGameAlone) {
   }
 }
 
+TEST(GameTick, AVirusWithoutAModelStillExplodesSoItsLevelCanEnd) {
+  GameTestWorld world(WorldIni("rows=12\ncols=6"));
+  world.registry.ctx().get<UTIL::ModelManager>().models.erase("Virus");
+  testing::internal::CaptureStdout();
+  world.Play();
+  world.Tick();
+  RemoveViruses(world);
+  const entt::entity last = CreateVirus(world.registry, *gameGrid, 0, 0, GAME::GREEN);
+  ASSERT_FALSE(world.registry.all_of<UTIL::MeshCollection>(last));
+  world.registry.emplace<GAME::ToDestroy>(last);
+  world.Ticks(24);
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_FALSE(world.registry.valid(last));
+  EXPECT_NE(out.find("=== LEVEL 1 COMPLETE! ==="), std::string::npos);
+}
+
 TEST(GameTick, LevelCompletesInTheTickTheLastVirusExplosionEndsAndNoPacketAppearsDuringTheDelay) {
   GameTestWorld world(WorldIni("rows=12\ncols=6"));
   testing::internal::CaptureStdout();
@@ -257,7 +273,12 @@ TEST(GameFlow, GridSizesTheRulesCannotPlayOnAreAConfigurationError) {
     if (c.accepted) {
       EXPECT_NO_THROW(InitGameBoard(world.registry)) << c.grid;
     } else {
-      EXPECT_THROW(InitGameBoard(world.registry), std::out_of_range) << c.grid;
+      try {
+        InitGameBoard(world.registry);
+        ADD_FAILURE() << c.grid << " was accepted";
+      } catch (const std::out_of_range& error) {
+        EXPECT_NE(std::string(error.what()).find("configuration error: [Grid] "), std::string::npos) << error.what();
+      }
       EXPECT_EQ(gameGrid, nullptr);
     }
     testing::internal::GetCapturedStdout();

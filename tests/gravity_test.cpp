@@ -136,3 +136,26 @@ TEST_F(GravityTest, TheActivePacketAndMatchedPiecesAreLeftOut) {
 }
 
 }  // namespace
+
+namespace {
+
+// Only the upper half of a standing pair carries FallingState (the scan never leaves a pair so,
+// but nothing else forbids it): the pair still moves down as a whole and both halves stay on
+// the board.
+TEST_F(GravityTest, AFallingUpperHalfTakesItsLowerPartnerAlongWithoutLosingEither) {
+    GAME::Grid& grid = Board({
+        ".g..",
+        ".r..",
+        "....",
+    });
+    const entt::entity upper = At(grid, 2, 1);
+    const entt::entity lower = At(grid, 1, 1);
+    Pair(upper, lower);
+    registry.emplace<GAME::FallingState>(upper);
+    EXPECT_TRUE(ApplyGravityStep(registry, grid, 2.0f));
+    EXPECT_EQ(Picture(grid), (std::vector<std::string>{"....", ".g..", ".r.."}));
+    EXPECT_EQ(grid.cells[1][1], upper);
+    EXPECT_EQ(grid.cells[0][1], lower);
+}
+
+}  // namespace

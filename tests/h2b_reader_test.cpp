@@ -12,20 +12,22 @@ using level_test::TempFolder;
 
 namespace {
 
+bool SameBytes(const void* a, const void* b, size_t size) { return size == 0 || std::memcmp(a, b, size) == 0; }
+
 void ExpectReaderHolds(const H2BReader& reader, const H2BFixture& fixture) {
     ASSERT_EQ(reader.vertexCount, fixture.vertices.size());
     ASSERT_EQ(reader.indexCount, fixture.indices.size());
     ASSERT_EQ(reader.materialCount, fixture.materials.size());
     ASSERT_EQ(reader.meshCount, fixture.meshes.size());
     ASSERT_EQ(reader.vertices.size(), fixture.vertices.size());
-    EXPECT_EQ(0, std::memcmp(reader.vertices.data(), fixture.vertices.data(),
-                             fixture.vertices.size() * sizeof(H2B::VERTEX)));
+    EXPECT_TRUE(SameBytes(reader.vertices.data(), fixture.vertices.data(),
+                          fixture.vertices.size() * sizeof(H2B::VERTEX)));
     EXPECT_EQ(reader.indices, fixture.indices);
     ASSERT_EQ(reader.materials.size(), fixture.materials.size());
     ASSERT_EQ(reader.batches.size(), fixture.materials.size());
     for (size_t m = 0; m < fixture.materials.size(); ++m) {
-        EXPECT_EQ(0, std::memcmp(&reader.materials[m].attributes, &fixture.materials[m].attributes,
-                                 sizeof(H2B::ATTRIBUTES)));
+        EXPECT_TRUE(SameBytes(&reader.materials[m].attributes, &fixture.materials[m].attributes,
+                              sizeof(H2B::ATTRIBUTES)));
         for (int n = 0; n < 10; ++n) {
             const std::string& expected = fixture.materials[m].names[n];
             const char* actual = reader.materials[m].names[n];
@@ -165,6 +167,12 @@ TEST(H2BReader, ValidFilesImportWithTheirExactLayout) {
     }
 }
 
+namespace {
+std::vector<std::string> LogTexts(const std::string& logPath);
+LevelFileModel ModelEntry(std::vector<std::string> names, std::array<float, 3> c0, std::array<float, 3> c6,
+                          bool staticCollidable = false, bool hasGameType = false);
+}  // namespace
+
 TEST(H2BReader, MalformedFilesAreRejected) {
     TempFolder folder;
     H2BReader reader;
@@ -173,6 +181,24 @@ TEST(H2BReader, MalformedFilesAreRejected) {
         std::string path = folder / "model.h2b";
         level_test::WriteBytes(path, item.fixture.Bytes());
         EXPECT_FALSE(ParseH2BFile(reader, path));
+
+        // Through the import: reported, skipped, nothing of it in the store.
+        std::remove((folder / "log.txt").c_str());
+        GW::SYSTEM::GLog log;
+        log.Init((folder / "log.txt").c_str());
+        LevelFileModelTable table;
+        table["model.h2b"] = ModelEntry({"model"}, {0, 0, 0}, {1, 1, 1});
+        CPULevelData store;
+        ImportH2BFiles(store, folder.path().string(), table, log);
+        EXPECT_TRUE(store.models.empty());
+        EXPECT_TRUE(store.vertices.empty());
+        EXPECT_TRUE(store.objects.empty());
+        EXPECT_TRUE(store.internedStrings.empty());
+        EXPECT_EQ(LogTexts(folder / "log.txt"),
+                  (std::vector<std::string>{"[MESSAGE]\tBegin Importing .H2B File Data.",
+                                            "[ERROR]\tH2B Not Found: " + path,
+                                            "[WARNING]\tLoading will continue but model(s) are missing.",
+                                            "[MESSAGE]\tImporting of .H2B File Data Complete."}));
     }
     EXPECT_FALSE(ParseH2BFile(reader, folder / "missing.h2b"));
     EXPECT_FALSE(ParseH2BFile(reader, folder.path().string()));  // a folder is no file
@@ -218,7 +244,7 @@ TEST(H2BReader, EachParseStartsFromAnEmptyReader) {
 namespace {
 
 LevelFileModel ModelEntry(std::vector<std::string> names, std::array<float, 3> c0, std::array<float, 3> c6,
-                          bool staticCollidable = false, bool hasGameType = false) {
+                          bool staticCollidable, bool hasGameType) {
     LevelFileModel model;
     model.bounds[0] = c0;
     model.bounds[6] = c6;
@@ -235,18 +261,7 @@ LevelFileModel ModelEntry(std::vector<std::string> names, std::array<float, 3> c
 }
 
 std::vector<std::string> LogTexts(const std::string& logPath) {
-    std::vector<std::string> texts;
-    std::string text = level_test::ReadText(logPath);
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find("\r\n", start);
-        if (end == std::string::npos) end = text.size();
-        std::string line = text.substr(start, end - start);
-        size_t tab = line.find("]\t");
-        texts.push_back(tab == std::string::npos ? line : line.substr(tab + 2));
-        start = end + 2;
-    }
-    return texts;
+    return level_test::LogTexts(level_test::ReadText(logPath), "\r\n");
 }
 
 }  // namespace

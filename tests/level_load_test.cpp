@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <regex>
 
 #include "components/DRAW.h"
 #include "components/GAME.h"
@@ -65,15 +64,12 @@ TEST(LevelLoad, ASuccessfulLoadReportsAndLogs) {
         "[MESSAGE]\tImporting of .H2B File Data Complete.",
         "[EVENT]\tGAME LEVEL WAS LOADED TO CPU [DATA ORIENTED]",
     };
-    std::string expectedConsole, pattern;
-    const std::string prefix = "\\[[A-Z][a-z]{2} [A-Z][a-z]{2} [ 0-9][0-9] [0-9:]{8} [0-9]{4}\\] ThreadID\\[[0-9]+\\]\t";
-    auto escape = [](const std::string& text) { return std::regex_replace(text, std::regex(R"([\[\]\.])"), R"(\$&)"); };
-    for (const char* text : texts) {
-        pattern += prefix + escape(text) + "\n";
-    }
-    EXPECT_TRUE(std::regex_match(output.out, std::regex(pattern + "Successfully loaded level\\.\n"))) << output.out;
-    std::string filePattern = std::regex_replace(pattern, std::regex("\n"), "\r\n");
-    EXPECT_TRUE(std::regex_match(output.log, std::regex(filePattern))) << output.log;
+    std::vector<std::string> expected(std::begin(texts), std::end(texts));
+    EXPECT_EQ(level_test::LogTexts(output.log, "\r\n"), expected);
+    const std::string success = "Successfully loaded level.\n";
+    ASSERT_GE(output.out.size(), success.size());
+    EXPECT_EQ(output.out.substr(output.out.size() - success.size()), success);
+    EXPECT_EQ(level_test::LogTexts(output.out.substr(0, output.out.size() - success.size()), "\n"), expected);
 
     const CPULevelData& store = registry.get<DRAW::CPULevel>(app).levelData;
     ASSERT_EQ(store.objects.size(), 1u);

@@ -181,4 +181,44 @@ private:
     std::filesystem::path previous_;
 };
 
+// Checks the kit's prefix of one log line, "[Www Mmm dd hh:mm:ss yyyy] ThreadID[n]\t", and
+// gives what follows it; false when the prefix is malformed.
+inline bool StripLogPrefix(const std::string& line, std::string& rest) {
+    static const std::string kWeekdays = "SunMonTueWedThuFriSat";
+    static const std::string kMonths = "JanFebMarAprMayJunJulAugSepOctNovDec";
+    auto digit = [&](size_t i) { return i < line.size() && line[i] >= '0' && line[i] <= '9'; };
+    auto at = [&](size_t i, char c) { return i < line.size() && line[i] == c; };
+    if (line.size() < 26 || !at(0, '[') || !at(25, ']')) return false;
+    std::string weekday = line.substr(1, 3), month = line.substr(5, 3);
+    if (kWeekdays.find(weekday) % 3 != 0 || kWeekdays.find(weekday) == std::string::npos) return false;
+    if (kMonths.find(month) % 3 != 0 || kMonths.find(month) == std::string::npos) return false;
+    if (!at(4, ' ') || !at(8, ' ') || !(at(9, ' ') || digit(9)) || !digit(10) || !at(11, ' ')) return false;
+    for (size_t i : {12, 13, 15, 16, 18, 19, 21, 22, 23, 24}) {
+        if (!digit(i)) return false;
+    }
+    if (!at(14, ':') || !at(17, ':') || !at(20, ' ')) return false;
+    const std::string thread = " ThreadID[";
+    if (line.compare(26, thread.size(), thread) != 0) return false;
+    size_t i = 26 + thread.size();
+    size_t digits = i;
+    while (digit(i)) ++i;
+    if (i == digits || !at(i, ']') || !at(i + 1, '\t')) return false;
+    rest = line.substr(i + 2);
+    return true;
+}
+
+// The lines of a log text split at lineEnd, each checked for the kit's prefix and stripped of
+// it; a malformed line is kept whole behind "BAD PREFIX: ".
+inline std::vector<std::string> LogTexts(const std::string& text, const std::string& lineEnd) {
+    std::vector<std::string> texts;
+    for (size_t start = 0; start < text.size();) {
+        size_t end = text.find(lineEnd, start);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(start, end - start), rest;
+        texts.push_back(StripLogPrefix(line, rest) ? rest : "BAD PREFIX: " + line);
+        start = end + lineEnd.size();
+    }
+    return texts;
+}
+
 }  // namespace level_test

@@ -32,6 +32,17 @@ TEST(MaskFlash, PlayerIsACopyOfTheConfiguredModelAndTheLevelIsHidden) {
             world.registry.get<DRAW::GPUInstance>(source).transform);
 }
 
+TEST(MaskFlash, ANewGameShowsTheLevelButNotThePlayerModelUnderThePlayersCopies) {
+  PlayerWorld world;
+  testing::internal::CaptureStdout();
+  world.Play();
+  testing::internal::GetCapturedStdout();
+  const auto& models = world.registry.ctx().get<UTIL::ModelManager>().models;
+  EXPECT_TRUE(world.registry.all_of<DRAW::DoNotRender>(models.at("PlayerModel").meshEntities.at(0)));
+  EXPECT_FALSE(world.registry.all_of<DRAW::DoNotRender>(models.at("Virus").meshEntities.at(0)));
+  EXPECT_FALSE(world.registry.all_of<DRAW::DoNotRender>(world.mesh));
+}
+
 TEST(MaskFlash, GlowsInTheVirusColourAndRestoresTheOwnColourAfterPointFourSeconds) {
   PlayerWorld world;
   const H2B::VECTOR own = world.Emissive();
@@ -65,4 +76,23 @@ TEST(MaskFlash, ASecondFlashDuringTheFirstKeepsTheUntintedColours) {
   EXPECT_FLOAT_EQ(world.Emissive().x, own.x);
   EXPECT_FLOAT_EQ(world.Emissive().y, own.y);
   EXPECT_EQ(world.CountOf<GAME::PlayerMaskFlash>(), 1u) << "one flash entity, reused";
+}
+
+TEST(MaskFlash, AnUnknownPlayerModelGivesAnInvisiblePlayerAndTheFlashStillCompletes) {
+  std::string ini = kSmallGameIni;
+  ini.replace(ini.find("model=PlayerModel"), 17, "model=NoSuchModel");
+  GameTestWorld world(ini);
+  InitGameEntities(world.registry);
+  const auto player = *world.registry.view<GAME::Player>().begin();
+  EXPECT_TRUE(world.registry.get<UTIL::MeshCollection>(player).meshEntities.empty());
+  EXPECT_EQ(world.registry.get<GAME::Transform>(player).matrix, GAME::Transform{}.matrix);
+  EXPECT_EQ(world.registry.ctx().get<UTIL::ModelManager>().models.count("NoSuchModel"), 1u);
+
+  testing::internal::CaptureStdout();
+  TriggerMaskFlash(world.registry, 7, 0.4f);
+  for (int i = 0; i < 41; ++i) UpdateMaskFlash(world.registry, 0.01f);
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_NE(out.find("[PlayerMaskFlash] Found 0 player meshes\n[PlayerMaskFlash] Stored 0 player mesh emissive values\n"),
+            std::string::npos);
+  EXPECT_NE(out.find("[PlayerMaskFlash] Flash complete"), std::string::npos);
 }

@@ -108,21 +108,32 @@ TEST_F(GameBoardTest, WithoutAVirusModelThePreviewHasColoursButNoModels) {
     RegeneratePreview(registry);
 }
 
-TEST_F(GameBoardTest, TheSpinTurnsThePreviewModelsInPlace) {
+// The spin turns each model from its upright pose by an absolute angle, and the model's
+// Transform carries the turn, so the copy into the drawn instances each tick shows it.
+TEST_F(GameBoardTest, TheSpinTurnsThePreviewModelsInPlaceVisibly) {
     InitNextPiecePreview(registry);
     const auto preview = registry.get<GAME::NextPiecePreview>(CurrentPreviewEntity(registry));
     registry.ctx().insert_or_assign(UTIL::DeltaTime{0.5});
-    const float before = previewSpinTime;
-    UpdatePreviewSpin(registry);
-    EXPECT_FLOAT_EQ(previewSpinTime, before + 0.5f);
-    const float angle = previewSpinTime * 0.5f;
-    const entt::entity mesh = registry.get<UTIL::MeshCollection>(preview.leftPreview).meshEntities[0];
-    const auto& transform = registry.get<DRAW::GPUInstance>(mesh).transform;
-    // The instance was scale 0.4 at (15, 25, -5): R x M keeps the scale, turns it, keeps the place.
-    EXPECT_NEAR(transform[0], 0.4f * std::cos(angle), 1e-5);
-    EXPECT_NEAR(transform[2], 0.4f * std::sin(angle), 1e-5);
-    EXPECT_FLOAT_EQ(transform[12], 15.0f);
-    EXPECT_FLOAT_EQ(transform[13], 25.0f);
+    const entt::entity mesh = registry.get<UTIL::MeshCollection>(preview.rightPreview).meshEntities[0];
+    for (int tick = 0; tick < 3; ++tick) {
+        const float before = previewSpinTime;
+        UpdatePreviewSpin(registry);
+        EXPECT_FLOAT_EQ(previewSpinTime, before + 0.5f);
+        const float angle = previewSpinTime * 0.5f;
+        const auto& model = registry.get<GAME::Transform>(preview.rightPreview).matrix;
+        const auto& instance = registry.get<DRAW::GPUInstance>(mesh).transform;
+        EXPECT_NEAR(model[0], std::cos(angle), 1e-5);
+        EXPECT_NEAR(model[2], std::sin(angle), 1e-5);
+        EXPECT_NEAR(model[8], -std::sin(angle), 1e-5);
+        EXPECT_FLOAT_EQ(model[5], 1.0f);
+        EXPECT_FLOAT_EQ(model[12], 17.0f);
+        EXPECT_FLOAT_EQ(model[13], 25.0f);
+        EXPECT_FLOAT_EQ(model[14], -5.0f);
+        EXPECT_FLOAT_EQ(model[15], 1.0f);
+        for (int i = 0; i < 16; ++i) EXPECT_FLOAT_EQ(instance[i], model[i]);
+        // What the tick's copy into the instances does between two spins.
+        registry.get<DRAW::GPUInstance>(mesh).transform = model;
+    }
 }
 
 }  // namespace

@@ -114,6 +114,17 @@ TEST_F(GameBoardTest, ARestingHalfThatStillCarriesFallingStateBlocksTheSpawn) {
     EXPECT_EQ(registry.view<GAME::DataPacket>().size(), packetsBefore);
     EXPECT_EQ(grid.cells[15][4], resting);
     EXPECT_EQ(registry.get<GAME::GridCell>(resting).row, 15);
+
+    // One row lower the same half leaves the spawn cell free: the packet appears above it and
+    // comes to rest on it instead of passing through it.
+    std::vector<std::string> lower = {"........", "....r...", "....r..."};
+    lower.resize(16, "........");
+    GAME::Grid& next = Board(lower);
+    const entt::entity belowSpawn = At(next, 14, 4);
+    registry.emplace<GAME::FallingState>(belowSpawn);
+    ASSERT_TRUE(SpawnNextPacket(registry, next));
+    EXPECT_FALSE(CanPacketMoveDown(registry, next, registry.ctx().get<GAME::ActivePacket>()));
+    EXPECT_EQ(next.cells[14][4], belowSpawn);
 }
 
 TEST_F(GameBoardTest, SpawnWithoutAnyModelReportsAndFails) {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <cstdio>
 #include <set>
 
 #include "game/virus_seeding.h"
@@ -14,16 +14,20 @@ protected:
         int row, col;
         std::string color;
     };
+    // Parses the "[Virus] #n spawned at (row,col) - COLOUR" lines, checking their numbering.
     std::vector<Seeded> SpawnLines() {
         std::vector<Seeded> seeded;
-        const std::regex line(R"(\[Virus\] #(\d+) spawned at \((\d+),(\d+)\) - (RED|BLUE|YELLOW|GREEN))");
         int expectedNumber = 1;
         for (const auto& text : console.LinesStartingWith("[Virus] #")) {
-            std::smatch m;
-            EXPECT_TRUE(std::regex_match(text, m, line)) << text;
-            if (m.empty()) continue;
-            EXPECT_EQ(std::stoi(m[1]), expectedNumber++);
-            seeded.push_back({std::stoi(m[2]), std::stoi(m[3]), m[4]});
+            int number = 0, row = -1, col = -1;
+            char color[16] = {};
+            const int fields = std::sscanf(text.c_str(), "[Virus] #%d spawned at (%d,%d) - %15s", &number, &row,
+                                           &col, color);
+            EXPECT_EQ(fields, 4) << text;
+            EXPECT_EQ(number, expectedNumber++);
+            EXPECT_EQ(text, "[Virus] #" + std::to_string(number) + " spawned at (" + std::to_string(row) + "," +
+                                std::to_string(col) + ") - " + color);
+            seeded.push_back({row, col, color});
         }
         return seeded;
     }

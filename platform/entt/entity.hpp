@@ -5,8 +5,13 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
+#include <utility>
 
 namespace entt {
+
+// The integral type behind identifiers (to_integral's result).
+using id_type = std::uint32_t;
 
 // A 32-bit identifier: the low 20 bits index the entity's slot, the high 12 bits count how
 // often that slot has been reused, so a stale handle to a recycled slot is told apart.
@@ -24,6 +29,21 @@ constexpr entity make_entity(std::uint32_t index, std::uint32_t version) {
 // Misuse of the registry (a second emplace, a get of a missing component, a stale entity)
 // is a bug in the caller; it must stop the program loudly rather than corrupt storage.
 [[noreturn]] inline void fail(const std::string& what) { throw std::logic_error("entt: " + what); }
+
+// Builds a value from arguments as emplace does: braces for aggregates (so a plain struct
+// can be given its leading fields only), parentheses otherwise (so a vector's arguments are
+// its size and fill value).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+template<typename Type, typename... Args>
+Type make(Args&&... args) {
+    if constexpr (std::is_aggregate_v<Type>) {
+        return Type{std::forward<Args>(args)...};
+    } else {
+        return Type(std::forward<Args>(args)...);
+    }
+}
+#pragma GCC diagnostic pop
 
 inline std::size_t next_type_index() {
     static std::size_t counter = 0;

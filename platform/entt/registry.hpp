@@ -98,15 +98,7 @@ private:
     template<typename Type>
     struct holder final : holder_base {
         template<typename... Args>
-        explicit holder(Args&&... args) : value(make(std::forward<Args>(args)...)) {}
-        template<typename... Args>
-        static Type make(Args&&... args) {
-            if constexpr (std::is_aggregate_v<Type>) {
-                return Type{std::forward<Args>(args)...};
-            } else {
-                return Type(std::forward<Args>(args)...);
-            }
-        }
+        explicit holder(Args&&... args) : value(internal::make<Type>(std::forward<Args>(args)...)) {}
         Type value;
     };
 
@@ -126,6 +118,11 @@ public:
     using entity_type = Entity;
     using size_type = std::size_t;
 
+private:
+    template<typename Owned, typename Exclude>
+    using group_type = basic_group<Owned, get_t<>, Exclude>;
+
+public:
     basic_registry() = default;
     // Storages keep a pointer to their registry for their signals: a registry stays put.
     basic_registry(const basic_registry&) = delete;
@@ -156,7 +153,12 @@ public:
     // destruction signal), then frees the slot. Returns the version the slot now has.
     std::uint16_t destroy(entity value) {
         if (!valid(value)) internal::fail("destroy of an invalid entity");
-        for (auto pos = pools.size(); pos; --pos) pools[pos - 1u]->remove(value);
+        // A destruction handler may give the entity a new component: sweep again until a
+        // pass removes nothing, so no component outlives its entity.
+        for (bool removed = true; removed && valid(value);) {
+            removed = false;
+            for (auto pos = pools.size(); pos; --pos) removed = pools[pos - 1u]->remove(value) || removed;
+        }
         // A handler may have destroyed it already.
         if (valid(value)) release(value);
         return to_version(slots[slot_position[to_entity(value)]]);
@@ -212,7 +214,7 @@ public:
         if constexpr (std::is_empty_v<Type>) {
             return pool.patch(value);
         } else {
-            Type fresh = make<Type>(std::forward<Args>(args)...);
+            Type fresh = internal::make<Type>(std::forward<Args>(args)...);
             return pool.patch(value, [&fresh](Type& current) { current = std::move(fresh); });
         }
     }
@@ -308,14 +310,16 @@ public:
     // front of the owned storages in the same order. One per set of types; a storage can be
     // owned by one group only.
     template<typename... Owned, typename... Exclude>
-    basic_group<owned_t<Owned...>, get_t<>, exclude_t<Exclude...>> group(get_t<>, exclude_t<Exclude...> = exclude_t<Exclude...>{}) {
+    group_type<owned_t<Owned...>, exclude_t<Exclude...>> group(get_t<>,
+                                                               exclude_t<Exclude...> = exclude_t<Exclude...>{}) {
         static_assert(sizeof...(Owned) > 0, "a group owns at least one component type");
+        using result_type = group_type<owned_t<Owned...>, exclude_t<Exclude...>>;
         using handler_type = internal::group_handler<owned_t<Owned...>, exclude_t<Exclude...>>;
         const auto id = internal::type_index<handler_type>();
         for (auto& known : groups) {
-            if (known.id == id) return basic_group<owned_t<Owned...>, get_t<>, exclude_t<Exclude...>>{*static_cast<handler_type*>(known.handler.get())};
+            if (known.id == id) return result_type{*static_cast<handler_type*>(known.handler.get())};
         }
-        const std::size_t owned_ids[] = {internal::type_index<Owned>()...};
+        const std::vector<std::size_t> owned_ids{internal::type_index<Owned>()...};
         for (auto& known : groups) {
             for (auto owned : owned_ids) {
                 if (std::find(known.owned.begin(), known.owned.end(), owned) != known.owned.end()) {
@@ -325,12 +329,13 @@ public:
         }
         auto handler = std::make_unique<handler_type>(assure<Owned>()..., assure<Exclude>()...);
         handler_type& made = *handler;
-        groups.push_back({id, std::vector<std::size_t>(std::begin(owned_ids), std::end(owned_ids)), std::move(handler)});
-        return basic_group<owned_t<Owned...>, get_t<>, exclude_t<Exclude...>>{made};
+        groups.push_back({id, owned_ids, std::move(handler)});
+        return result_type{made};
     }
 
     template<typename... Owned, typename... Exclude>
-    basic_group<owned_t<Owned...>, get_t<>, exclude_t<Exclude...>> group(exclude_t<Exclude...> excluded = exclude_t<Exclude...>{}) {
+    group_type<owned_t<Owned...>, exclude_t<Exclude...>> group(
+        exclude_t<Exclude...> excluded = exclude_t<Exclude...>{}) {
         return group<Owned...>(get_t<>{}, excluded);
     }
 
@@ -340,15 +345,6 @@ public:
     const context& ctx() const { return vars; }
 
 private:
-    template<typename Type, typename... Args>
-    static Type make(Args&&... args) {
-        if constexpr (std::is_aggregate_v<Type>) {
-            return Type{std::forward<Args>(args)...};
-        } else {
-            return Type(std::forward<Args>(args)...);
-        }
-    }
-
     template<typename Type>
     basic_storage<Type>& assure() {
         static_assert(!std::is_const_v<Type> && !std::is_reference_v<Type>, "storages hold plain types");

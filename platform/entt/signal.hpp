@@ -22,18 +22,13 @@ public:
         }
     }
 
-    std::size_t size() const { return calls.size(); }
-    bool empty() const { return calls.empty(); }
-
 private:
     friend class sink<Args...>;
 
     struct call {
         void* payload;
         void (*function)(void*, Args...);
-        bool operator==(const call& other) const {
-            return payload == other.payload && function == other.function;
-        }
+        bool operator==(const call& other) const { return payload == other.payload && function == other.function; }
     };
 
     std::vector<call> calls;

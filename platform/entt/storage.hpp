@@ -3,6 +3,7 @@
 // components themselves, packed in the same order. Removal swaps the last element into the
 // hole, so storages stay dense; iteration runs from the newest element to the oldest.
 
+#include <algorithm>
 #include <cstdint>
 #include <deque>
 #include <type_traits>
@@ -21,13 +22,15 @@ using registry = basic_registry<>;
 class base_storage;
 
 namespace internal {
-// Owning groups keep their members packed at the front of the storages they own; storages
-// tell them about every change before any user handler sees it.
+// Owning groups keep their members packed at the front of the storages they own. Storages
+// tell them about every element that arrives (before its construction signal), that is
+// about to leave (before its destruction signal) and that has left.
 class group_hooks {
 public:
     virtual ~group_hooks() = default;
     virtual void inserted(entity value, const base_storage& where) = 0;
     virtual void removing(entity value, const base_storage& where) = 0;
+    virtual void removed(entity value, const base_storage& where) = 0;
 };
 
 template<typename Owned, typename Exclude>
@@ -59,7 +62,6 @@ public:
     }
     bool operator==(const packed_iterator& other) const { return offset == other.offset; }
     bool operator!=(const packed_iterator& other) const { return offset != other.offset; }
-    std::size_t index() const { return offset - 1u; }
 
 private:
     const std::vector<entity>* packed{};
@@ -95,20 +97,30 @@ public:
     iterator end() const { return iterator{&packed, 0u}; }
 
     // Removes the entity's element, publishing the destruction signal while it is still in
-    // place. Returns whether there was one.
+    // place; returns whether there was one. A handler that removes the same element again
+    // (directly, or by destroying its entity) finds it on its way out: that call does nothing.
     bool remove(entity value) {
-        if (!contains(value)) return false;
-        for (auto* hooks : watchers) hooks->removing(value, *this);
-        destruction.publish(*owner, value);
-        // A handler may have removed it already, or moved it: look it up again.
+        if (!contains(value) || is_leaving(value)) return false;
+        {
+            const leaving_guard guard{leaving, value};
+            for (auto* hooks : watchers) hooks->removing(value, *this);
+            destruction.publish(*owner, value);
+        }
+        // A handler may have moved it (groups reorder storages): look it up again.
         if (contains(value)) pop(value);
+        for (auto* hooks : watchers) hooks->removed(value, *this);
         return true;
     }
 
     // Empties the storage from the newest element to the oldest, one destruction signal per
     // element. Handlers may add or remove elements (of this storage too) as it goes.
     void clear() {
-        while (!packed.empty()) remove(packed.back());
+        for (;;) {
+            auto pos = packed.size();
+            while (pos != 0u && is_leaving(packed[pos - 1u])) --pos;
+            if (pos == 0u) return;
+            remove(packed[pos - 1u]);
+        }
     }
 
     sigh<registry&, entity> construction;
@@ -162,10 +174,22 @@ private:
     std::vector<std::uint32_t> sparse;
     std::vector<entity> packed;
     std::vector<internal::group_hooks*> watchers;
+
+    // Elements whose destruction signal is running.
+    struct leaving_guard {
+        leaving_guard(std::vector<entity>& list, entity value) : list{list}, value{value} { list.push_back(value); }
+        ~leaving_guard() { list.erase(std::find(list.begin(), list.end(), value)); }
+        std::vector<entity>& list;
+        entity value;
+    };
+    bool is_leaving(entity value) const { return std::find(leaving.begin(), leaving.end(), value) != leaving.end(); }
+    std::vector<entity> leaving;
 };
 
 // Storage of one component type. Components live in a deque, so emplacing never moves the
-// others: an address stays valid until that component or a neighbour is removed.
+// others: an address stays valid until that component is removed, or until it is the newest
+// one and another is removed (it moves into the hole). In a storage an owning group keeps,
+// entering, leaving and sorting the group move components too.
 template<typename Type>
 class basic_storage final : public base_storage {
 public:
@@ -176,11 +200,7 @@ public:
     Type& emplace(entity value, Args&&... args) {
         if (contains(value)) internal::fail("emplace of a component the entity already has");
         if constexpr (!is_tag) {
-            if constexpr (std::is_aggregate_v<Type>) {
-                components.push_back(Type{std::forward<Args>(args)...});
-            } else {
-                components.emplace_back(std::forward<Args>(args)...);
-            }
+            components.push_back(internal::make<Type>(std::forward<Args>(args)...));
         }
         push(value);
         notify_inserted(value);
@@ -230,9 +250,9 @@ private:
             swap_and_pop(value);
         } else {
             const auto pos = index(value);
-            // The leaving component outlives the bookkeeping, so a destructor that looks at
-            // the registry finds it consistent.
-            Type leaving = std::move(components[pos]);
+            // The departing component outlives the bookkeeping, so a destructor that looks
+            // at the registry finds it consistent.
+            [[maybe_unused]] Type departing = std::move(components[pos]);
             if (pos + 1u != components.size()) components[pos] = std::move(components.back());
             components.pop_back();
             swap_and_pop(value);

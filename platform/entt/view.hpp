@@ -13,8 +13,8 @@
 namespace entt {
 
 template<typename Type>
-using storage_for_t = std::conditional_t<std::is_const_v<Type>, const basic_storage<std::remove_const_t<Type>>,
-                                         basic_storage<Type>>;
+using storage_for_t =
+    std::conditional_t<std::is_const_v<Type>, const basic_storage<std::remove_const_t<Type>>, basic_storage<Type>>;
 
 namespace internal {
 // Spells "one base storage per excluded type" in parameter lists.
@@ -42,7 +42,8 @@ auto as_tuple(Storage& storage, entity value) {
 
 // Walks positions of a packed array from the top down; the owner decides which positions
 // count (members of a group, entities matching a view), asked again at every step so that
-// changes made while iterating are taken into account.
+// changes made while iterating are taken into account. It holds a copy of its view or group
+// (a few pointers), so it outlives the temporary it came from.
 template<typename Owner>
 class filtered_iterator {
 public:
@@ -52,10 +53,9 @@ public:
     using reference = entity;
     using iterator_category = std::forward_iterator_tag;
 
-    filtered_iterator() = default;
-    filtered_iterator(const Owner* owner, std::size_t offset) : owner{owner}, offset{offset} { skip(); }
+    filtered_iterator(const Owner& owner, std::size_t offset) : owner{owner}, offset{offset} { skip(); }
 
-    entity operator*() const { return owner->packed()[offset - 1u]; }
+    entity operator*() const { return owner.packed()[offset - 1u]; }
     filtered_iterator& operator++() {
         --offset;
         skip();
@@ -68,13 +68,14 @@ public:
     }
     bool operator==(const filtered_iterator& other) const { return offset == other.offset; }
     bool operator!=(const filtered_iterator& other) const { return offset != other.offset; }
+    const Owner& source() const { return owner; }
 
 private:
     void skip() {
-        while (offset != 0u && !owner->accepts(offset)) --offset;
+        while (offset != 0u && !owner.accepts(offset)) --offset;
     }
 
-    const Owner* owner{};
+    Owner owner;
     std::size_t offset{};
 };
 
@@ -84,8 +85,8 @@ class each_iterable {
 public:
     class iterator {
     public:
-        iterator(const Owner* owner, filtered_iterator<Owner> it) : owner{owner}, it{it} {}
-        auto operator*() const { return owner->entity_and_components(*it); }
+        explicit iterator(filtered_iterator<Owner> it) : it{it} {}
+        auto operator*() const { return it.source().entity_and_components(*it); }
         iterator& operator++() {
             ++it;
             return *this;
@@ -94,16 +95,15 @@ public:
         bool operator!=(const iterator& other) const { return it != other.it; }
 
     private:
-        const Owner* owner;
         filtered_iterator<Owner> it;
     };
 
-    explicit each_iterable(const Owner* owner) : owner{owner} {}
-    iterator begin() const { return {owner, owner->begin()}; }
-    iterator end() const { return {owner, owner->end()}; }
+    explicit each_iterable(const Owner& owner) : owner{owner} {}
+    iterator begin() const { return iterator{owner.begin()}; }
+    iterator end() const { return iterator{owner.end()}; }
 
 private:
-    const Owner* owner;
+    Owner owner;
 };
 
 template<typename Func, typename Tuple, std::size_t... Index>
@@ -138,13 +138,11 @@ public:
         : pools{&get...}, filter{&exclude...} {
         // The smallest storage leads: it has the fewest candidates to test.
         lead = std::get<0>(pools);
-        ((std::get<storage_for_t<Get>*>(pools)->size() < lead->size() ? (lead = std::get<storage_for_t<Get>*>(pools))
-                                                                        : lead),
-         ...);
+        std::apply([this](auto*... pool) { ((pool->size() < lead->size() ? void(lead = pool) : void()), ...); }, pools);
     }
 
-    iterator begin() const { return iterator{this, lead->size()}; }
-    iterator end() const { return iterator{this, 0u}; }
+    iterator begin() const { return iterator{*this, lead->size()}; }
+    iterator end() const { return iterator{*this, 0u}; }
 
     bool empty() const { return begin() == end(); }
     entity front() const { return empty() ? entity{null} : *begin(); }
@@ -156,8 +154,9 @@ public:
     }
 
     bool contains(entity value) const {
-        return (std::get<storage_for_t<Get>*>(pools)->contains(value) && ...) &&
-               std::none_of(filter.begin(), filter.end(), [value](const base_storage* s) { return s->contains(value); });
+        const bool holds_all = std::apply([value](auto*... pool) { return (pool->contains(value) && ...); }, pools);
+        return holds_all && std::none_of(filter.begin(), filter.end(),
+                                         [value](const base_storage* s) { return s->contains(value); });
     }
 
     template<typename... Type>
@@ -180,7 +179,7 @@ public:
         }
     }
 
-    internal::each_iterable<basic_view> each() const { return internal::each_iterable<basic_view>{this}; }
+    internal::each_iterable<basic_view> each() const { return internal::each_iterable<basic_view>{*this}; }
 
     // Used by the iterators.
     const std::vector<entity>& packed() const { return lead->data(); }
@@ -206,33 +205,36 @@ namespace internal {
 template<typename... Owned, typename... Exclude>
 class group_handler<owned_t<Owned...>, exclude_t<Exclude...>> final : public group_hooks {
 public:
-    group_handler(basic_storage<Owned>&... owned, base_storage_of<Exclude>&... exclude) : pools{&owned...}, filter{&exclude...} {
+    group_handler(basic_storage<Owned>&... owned, base_storage_of<Exclude>&... exclude)
+        : pools{&owned...}, filter{&exclude...} {
         (owned.watchers.push_back(this), ...);
         (exclude.watchers.push_back(this), ...);
         // Members already present: scan the first owned storage from its oldest element.
-        for (std::size_t pos = 0; pos < first().size(); ++pos) try_enter(first().data()[pos], nullptr);
+        for (std::size_t pos = 0; pos < first().size(); ++pos) try_enter(first().data()[pos]);
     }
 
     void inserted(entity value, const base_storage& where) override {
         if (is_filter(where)) {
             leave(value);
         } else {
-            try_enter(value, nullptr);
+            try_enter(value);
         }
     }
 
     void removing(entity value, const base_storage& where) override {
-        if (is_filter(where)) {
-            try_enter(value, &where);
-        } else {
-            leave(value);
-        }
+        if (!is_filter(where)) leave(value);
+    }
+
+    // An excluded component lets the entity in only once it is really gone: a handler of its
+    // destruction signal may still add what the entity lacks, or take it away.
+    void removed(entity value, const base_storage& where) override {
+        if (is_filter(where)) try_enter(value);
     }
 
     base_storage& first() const { return *std::get<0>(pools); }
 
     void swap_everywhere(std::size_t pos, entity value) {
-        (swap_in(*std::get<basic_storage<Owned>*>(pools), pos, value), ...);
+        std::apply([pos, value](auto*... pool) { (swap_in(*pool, pos, value), ...); }, pools);
     }
 
     std::tuple<basic_storage<Owned>*...> pools;
@@ -240,7 +242,9 @@ public:
     std::size_t length{};
 
 private:
-    static void swap_in(base_storage& pool, std::size_t pos, entity value) { pool.swap_elements(pos, pool.index(value)); }
+    static void swap_in(base_storage& pool, std::size_t pos, entity value) {
+        pool.swap_elements(pos, pool.index(value));
+    }
 
     bool is_filter(const base_storage& where) const {
         return std::find(filter.begin(), filter.end(), &where) != filter.end();
@@ -248,14 +252,19 @@ private:
 
     // Members are the entities at positions [0, length) of every owned storage, in the same
     // order; entering swaps the entity to position length, leaving swaps it to the last
-    // member position before length shrinks.
-    void try_enter(entity value, const base_storage* leaving_filter) {
-        const bool holds_all = (std::get<basic_storage<Owned>*>(pools)->contains(value) && ...);
+    // member position before length shrinks. An owned component whose destruction signal is
+    // running does not count: it is about to go.
+    void try_enter(entity value) {
+        const bool holds_all = std::apply([value](auto*... pool) { return (holds(*pool, value) && ...); }, pools);
         if (!holds_all || first().index(value) < length) return;
         for (const base_storage* excluded : filter) {
-            if (excluded != leaving_filter && excluded->contains(value)) return;
+            if (excluded->contains(value)) return;
         }
         swap_everywhere(length++, value);
+    }
+
+    static bool holds(const base_storage& pool, entity value) {
+        return pool.contains(value) && !pool.is_leaving(value);
     }
 
     void leave(entity value) {
@@ -278,8 +287,8 @@ public:
 
     std::size_t size() const { return handler->length; }
     bool empty() const { return handler->length == 0u; }
-    iterator begin() const { return iterator{this, handler->length}; }
-    iterator end() const { return iterator{this, 0u}; }
+    iterator begin() const { return iterator{*this, handler->length}; }
+    iterator end() const { return iterator{*this, 0u}; }
     entity front() const { return empty() ? entity{null} : *begin(); }
 
     bool contains(entity value) const {
@@ -304,7 +313,7 @@ public:
         }
     }
 
-    internal::each_iterable<basic_group> each() const { return internal::each_iterable<basic_group>{this}; }
+    internal::each_iterable<basic_group> each() const { return internal::each_iterable<basic_group>{*this}; }
 
     // Reorders the members so that iteration yields them in ascending order of compare.
     // compare takes two entities, two components (one type given) or two tuples of

@@ -244,7 +244,7 @@ std::vector<Mesh> MakeFloor() {
 
 std::vector<Mesh> MakeBackdrop() {
     Mesh panel = NewMesh("Backdrop", MakeMaterial({0.05f, 0.06f, 0.1f}, {0.2f, 0.2f, 0.3f}, 16));
-    AddBox(panel, {0, 0, 0}, {5.2f, 0.1f, 11.0f});
+    AddBox(panel, {0, 0, 0}, {5.35f, 0.1f, 11.05f});
     return {panel};
 }
 
