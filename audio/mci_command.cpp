@@ -18,11 +18,13 @@ bool SendMciCommand(const std::wstring& command) {
 
 void WriteWideConsoleLine(const std::wstring& line) {
   // The C library fixes a stream's orientation at its first write. Once narrow text has gone
-  // to stdout (the game prints plenty before its first music command), every wide write there
-  // fails and std::wcout goes bad, swallowing this line and all later ones. Writing wide into
-  // a stdout that has no orientation yet does the reverse: it silences every narrow line the
-  // rest of the game prints. So the wide stream is used only where stdout already is wide;
-  // everywhere else the line goes out as UTF-8 through the narrow stream.
+  // to stdout (the game prints plenty before its first music command), its wide functions
+  // reject further writes there, and what std::wcout manages to pass through is buffered
+  // apart from the narrow text, with every character outside ASCII turned into '?' under the
+  // default "C" locale. A wide write into a stdout that has no orientation yet is worse: it
+  // turns the stream wide and silences every narrow line the rest of the game prints. So the
+  // wide stream is used only where stdout already is wide; everywhere else the line goes out
+  // as UTF-8 through the narrow stream.
   if (std::fwide(stdout, 0) > 0) {
     std::wcout << line << std::endl;
     if (std::wcout) return;

@@ -29,8 +29,8 @@ constexpr int32_t kMostVirusesPerLevel = 96;
 int32_t ReadGridSide(entt::registry& registry, const char* key, int32_t minimum) {
   const int32_t value = ReadConfigInt(registry, "Grid", key);
   if (value < minimum || value > kMaxGridSide) {
-    throw std::out_of_range(std::string("[Grid] configuration error: [Grid] ") + key + "=" + std::to_string(value) +
-                            " is outside " + std::to_string(minimum) + ".." + std::to_string(kMaxGridSide));
+    throw std::out_of_range(std::string("configuration error: [Grid] ") + key + "=" + std::to_string(value) +
+                            " must be between " + std::to_string(minimum) + " and " + std::to_string(kMaxGridSide));
   }
   return value;
 }
@@ -62,6 +62,20 @@ void RemovePiecesWith(entt::registry& registry) {
     }
     registry.destroy(piece);
   }
+}
+
+// The level meshes of the configured player model, which the player entity draws copies of.
+std::vector<entt::entity> PlayerTemplateMeshes(entt::registry& registry) {
+  const auto* config = registry.ctx().find<UTIL::Config>();
+  const auto* models = registry.ctx().find<UTIL::ModelManager>();
+  if (!config || !config->gameConfig || !models) return {};
+  const auto section = config->gameConfig->find("Player");
+  if (section == config->gameConfig->end()) return {};
+  const auto key = section->second.find("model");
+  if (key == section->second.end()) return {};
+  const auto model = models->models.find(key->second.as<std::string>());
+  if (model == models->models.end()) return {};
+  return model->second.meshEntities;
 }
 
 }  // namespace
@@ -109,9 +123,16 @@ void StartNewGame(entt::registry& registry) {
   std::cout << "[Play] Starting at Level 1" << std::endl;
   if (auto* ui = registry.ctx().find<UI::UIManager>()) ui->state = UI::UIState::IN_GAME_HUD;
 
+  // The level's meshes hidden at start-up are drawn from now on, except the player model the
+  // player's own copies stand on: drawn twice at one spot, the copies' glow would lose the tie.
+  const std::vector<entt::entity> playerTemplate = PlayerTemplateMeshes(registry);
   auto hidden = registry.view<DRAW::DoNotRender>();
   const std::vector<entt::entity> shown(hidden.begin(), hidden.end());
-  for (entt::entity mesh : shown) registry.remove<DRAW::DoNotRender>(mesh);
+  for (entt::entity mesh : shown) {
+    if (std::find(playerTemplate.begin(), playerTemplate.end(), mesh) == playerTemplate.end()) {
+      registry.remove<DRAW::DoNotRender>(mesh);
+    }
+  }
 }
 
 void InitGameBoard(entt::registry& registry) {

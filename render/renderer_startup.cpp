@@ -220,6 +220,9 @@ void InitVulkanRenderer(entt::registry& registry, entt::entity entity) {
 
   IMGUI_CHECKVERSION();
   ImGui::CreateContext(nullptr);
+  // No layout file, ever: not even when the renderer goes before its first frame (the
+  // library would otherwise write "imgui.ini" when the context is destroyed).
+  ImGui::GetIO().IniFilename = nullptr;
   auto& config = *registry.ctx().get<UTIL::Config>().gameConfig;
   LoadFonts(config.at("Text").at("fontMainMenu").as<std::string>(), registry.ctx().get<UI::UIManager>());
   const std::string backgroundPath = config.at("Images").at("background").as<std::string>();

@@ -29,7 +29,8 @@ void PrintStatusError(int status) {
 }
 
 // The server's reply text made safe to put on a terminal: no control characters (escape
-// sequences could rewrite the console) and no access identifier, cut to one short line.
+// sequences could rewrite the console, also the C1 ones in their UTF-8 form) and no access
+// identifier, cut to one short line without splitting a UTF-8 character.
 std::string PrintableReply(const std::string& body, const std::string& accessId) {
     std::string text = body;
     if (!accessId.empty()) {
@@ -39,16 +40,34 @@ std::string PrintableReply(const std::string& body, const std::string& accessId)
         }
     }
     std::string shown;
-    for (unsigned char c : text) {
+    bool cut = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        const bool c1Control = c == 0xC2 && i + 1 < text.size() &&
+                               static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+                               static_cast<unsigned char>(text[i + 1]) <= 0x9F;
+        if (c < 0x20 || c == 0x7F || c1Control) {
+            if (c1Control) ++i;
+            if (!shown.empty() && shown.back() != ' ') shown += ' ';
+            continue;
+        }
         if (shown.size() >= kMaxReplyShown) {
-            shown += "...";
+            cut = true;
             break;
         }
-        if (c < 0x20 || c == 0x7F) {
-            if (!shown.empty() && shown.back() != ' ') shown += ' ';
-        } else {
-            shown += static_cast<char>(c);
+        shown += static_cast<char>(c);
+    }
+    if (cut) {
+        // Drop a character whose bytes the cut split.
+        std::size_t lead = shown.size();
+        while (lead > 0 && (static_cast<unsigned char>(shown[lead - 1]) & 0xC0) == 0x80) --lead;
+        if (lead > 0) {
+            const unsigned char first = static_cast<unsigned char>(shown[lead - 1]);
+            const std::size_t length =
+                first >= 0xF0 ? 4 : first >= 0xE0 ? 3 : first >= 0xC0 ? 2 : 1;
+            if (shown.size() - (lead - 1) < length) shown.resize(lead - 1);
         }
+        shown += "...";
     }
     return shown;
 }

@@ -273,7 +273,12 @@ TEST(GameFlow, GridSizesTheRulesCannotPlayOnAreAConfigurationError) {
     if (c.accepted) {
       EXPECT_NO_THROW(InitGameBoard(world.registry)) << c.grid;
     } else {
-      EXPECT_THROW(InitGameBoard(world.registry), std::out_of_range) << c.grid;
+      try {
+        InitGameBoard(world.registry);
+        ADD_FAILURE() << c.grid << " was accepted";
+      } catch (const std::out_of_range& error) {
+        EXPECT_NE(std::string(error.what()).find("configuration error: [Grid] "), std::string::npos) << error.what();
+      }
       EXPECT_EQ(gameGrid, nullptr);
     }
     testing::internal::GetCapturedStdout();

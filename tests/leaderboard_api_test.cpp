@@ -165,9 +165,15 @@ TEST(LeaderboardApiTest, SaveReplyIsPrintedWithoutControlCharactersAndCut) {
     ASSERT_FALSE(output.empty());
     EXPECT_EQ(output.back(), '\n');
     const std::string line = output.substr(0, output.size() - 1);
-    EXPECT_EQ(line.find_first_of("\x1b\r\n\x07"), std::string::npos);
+    EXPECT_EQ(line.find_first_of("\x1b\r\n\x07"), std::string::npos) << line;
+    EXPECT_EQ(line.find("\xC2\x9B"), std::string::npos) << line;
+    EXPECT_EQ(line.find(kAccessId), std::string::npos) << line;
     EXPECT_NE(line.find("Saved"), std::string::npos) << line;
-    EXPECT_LE(line.size(), 210u);
+    EXPECT_NE(line.find("for *** \xC3\xA9 "), std::string::npos) << line;
+    EXPECT_LE(line.size(), 203u);
+    // Cut whole: it ends in "..." right after a complete two-byte letter.
+    ASSERT_GE(line.size(), 5u);
+    EXPECT_EQ(line.substr(line.size() - 5), "\xC3\xA9...");
 }
 
 TEST(LeaderboardApiTest, ServerDownGivesTheErrorLineAndTheDefaultScores) {

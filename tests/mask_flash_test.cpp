@@ -32,6 +32,17 @@ TEST(MaskFlash, PlayerIsACopyOfTheConfiguredModelAndTheLevelIsHidden) {
             world.registry.get<DRAW::GPUInstance>(source).transform);
 }
 
+TEST(MaskFlash, ANewGameShowsTheLevelButNotThePlayerModelUnderThePlayersCopies) {
+  PlayerWorld world;
+  testing::internal::CaptureStdout();
+  world.Play();
+  testing::internal::GetCapturedStdout();
+  const auto& models = world.registry.ctx().get<UTIL::ModelManager>().models;
+  EXPECT_TRUE(world.registry.all_of<DRAW::DoNotRender>(models.at("PlayerModel").meshEntities.at(0)));
+  EXPECT_FALSE(world.registry.all_of<DRAW::DoNotRender>(models.at("Virus").meshEntities.at(0)));
+  EXPECT_FALSE(world.registry.all_of<DRAW::DoNotRender>(world.mesh));
+}
+
 TEST(MaskFlash, GlowsInTheVirusColourAndRestoresTheOwnColourAfterPointFourSeconds) {
   PlayerWorld world;
   const H2B::VECTOR own = world.Emissive();

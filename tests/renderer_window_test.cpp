@@ -17,6 +17,7 @@
 
 #include "components/APP.h"
 #include "components/UI.h"
+#include "render/VulkanBuffers.h"
 #include "render/renderer_systems.h"
 #include "components/DRAW.h"
 #include "support/render_harness.h"
@@ -32,18 +33,29 @@ struct Picture {
   }
 };
 
-// The X display as a picture (the window sits at the top-left corner: no window manager).
-Picture Screenshot(const std::filesystem::path& folder) {
-  const std::filesystem::path file = folder / "screen.png";
-  const std::string command = "import -window root '" + file.string() + "'";
+// The next frame as the swap chain holds it (a screenshot of the display would show whatever
+// window of a test running alongside lies on top).
+Picture CaptureFrame(RenderHarness& harness) {
   Picture picture;
-  if (std::system(command.c_str()) != 0) return picture;
-  int channels = 0;
-  unsigned char* pixels = stbi_load(file.c_str(), &picture.width, &picture.height, &channels, 3);
-  if (!pixels) return picture;
-  picture.rgb.assign(pixels, pixels + static_cast<size_t>(picture.width) * picture.height * 3);
-  stbi_image_free(pixels);
+  auto& surface = harness.Registry().get<DRAW::VulkanRenderer>(harness.Application()).surface;
+  surface.RequestCapture();
+  harness.Pass();
+  std::vector<uint8_t> bgra;
+  VkExtent2D extent{};
+  if (!surface.TakeCapture(bgra, extent)) return picture;
+  picture.width = static_cast<int>(extent.width);
+  picture.height = static_cast<int>(extent.height);
+  picture.rgb.resize(static_cast<size_t>(picture.width) * picture.height * 3);
+  for (size_t i = 0, n = static_cast<size_t>(picture.width) * picture.height; i < n; ++i) {
+    picture.rgb[i * 3 + 0] = bgra[i * 4 + 2];
+    picture.rgb[i * 3 + 1] = bgra[i * 4 + 1];
+    picture.rgb[i * 3 + 2] = bgra[i * 4 + 0];
+  }
   return picture;
+}
+
+void SavePicture(const Picture& picture, const char* path) {
+  if (path && picture.width > 0) stbi_write_png(path, picture.width, picture.height, 3, picture.rgb.data(), picture.width * 3);
 }
 
 bool Near(const std::array<int, 3>& got, const std::array<int, 3>& want, int tolerance) {
@@ -82,12 +94,11 @@ const std::array<int, 3> kClearColour = {26, 26, 38};
 TEST_F(RendererWindowTest, FrameShowsTheMeshesOverTheClearColour) {
   RenderHarness harness(Options());
   harness.BuildCubeScene(16);
-  for (int i = 0; i < 5; ++i) harness.Pass();
-  const Picture picture = Screenshot(folder);
-  ASSERT_GT(picture.width, 0) << "no screenshot";
-  if (std::getenv("VEXBANE_KEEP_SCREENSHOT"))
-    std::filesystem::copy_file(folder / "screen.png", std::getenv("VEXBANE_KEEP_SCREENSHOT"),
-                               std::filesystem::copy_options::overwrite_existing);
+  for (int i = 0; i < 4; ++i) harness.Pass();
+  const Picture picture = CaptureFrame(harness);
+  ASSERT_EQ(picture.width, 1280) << "no frame captured";
+  ASSERT_EQ(picture.height, 720);
+  SavePicture(picture, std::getenv("VEXBANE_KEEP_SCREENSHOT"));
 
   // Far from every cube: the clear colour.
   EXPECT_TRUE(Near(picture.At(1270, 710), kClearColour, 3));
@@ -292,6 +303,39 @@ TEST_F(RendererWindowTest, AGreyscaleImageIsUploadedWithFourChannels) {
                                 texture.stagingBuffer, &needs);
   EXPECT_GE(needs.size, 131072u);
   harness.Pass();
+}
+
+TEST_F(RendererWindowTest, ABufferNoMemoryTypeFitsIsNeverAllocated) {
+  RenderHarness harness(Options());
+  const auto& renderer = harness.Registry().get<DRAW::VulkanRenderer>(harness.Application());
+  VkBuffer buffer = VK_NULL_HANDLE;
+  VkDeviceMemory memory = VK_NULL_HANDLE;
+  // No memory type of a software device is protected and lazily allocated at once.
+  testing::internal::CaptureStdout();
+  CreateGpuBuffer(renderer.physicalDevice, renderer.device, 256, VK_BUFFER_USAGE_STORAGE_BUFFER_BIT,
+                  VK_MEMORY_PROPERTY_PROTECTED_BIT | VK_MEMORY_PROPERTY_LAZILY_ALLOCATED_BIT, &buffer, &memory);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "[VulkanBuffers] No memory type fits a buffer of 256 bytes\n");
+  EXPECT_EQ(buffer, VK_NULL_HANDLE);
+  EXPECT_EQ(memory, VK_NULL_HANDLE);
+  // A zero-size request (an empty level) creates nothing either.
+  CreateGpuBuffer(renderer.physicalDevice, renderer.device, 0, VK_BUFFER_USAGE_VERTEX_BUFFER_BIT,
+                  VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT, &buffer, &memory);
+  EXPECT_EQ(buffer, VK_NULL_HANDLE);
+  EXPECT_EQ(memory, VK_NULL_HANDLE);
+}
+
+TEST_F(RendererWindowTest, ACopyOfTheRendererDoesNotKeepTheSurfaceAlive) {
+  RenderHarness harness(Options());
+  entt::registry& registry = harness.Registry();
+  const DRAW::VulkanRenderer copy = registry.get<DRAW::VulkanRenderer>(harness.Application());
+  EXPECT_TRUE(copy.surface.IsAlive());
+  EXPECT_EQ(copy.device, registry.get<DRAW::VulkanRenderer>(harness.Application()).device);
+  testing::internal::CaptureStdout();
+  registry.clear<DRAW::VulkanRenderer>();
+  testing::internal::GetCapturedStdout();
+  // The registry's record held the only strong reference: the surface is gone with it.
+  EXPECT_FALSE(copy.surface.IsAlive());
+  harness.Pass();  // the window lives on without a renderer
 }
 
 TEST(RendererConnector, RunningItTwiceLeavesOneHandlerPerSignal) {

@@ -75,6 +75,15 @@ struct GVulkanSurface::Impl {
   bool swapchainStale = false;
 
   Clock::time_point nextPresent{};
+
+  bool canCapture = false;  // the swap-chain images allow transfers out
+  bool captureRequested = false;
+  bool captureReady = false;
+  std::vector<uint8_t> capturePixels;
+  VkExtent2D captureExtent{0, 0};
+  VkBuffer captureBuffer = VK_NULL_HANDLE;
+  VkDeviceMemory captureMemory = VK_NULL_HANDLE;
+  VkDeviceSize captureSize = 0;
   CORE::GEventGenerator events;  // holds its responders weakly
 
   ~Impl() { Release(); }
@@ -93,6 +102,9 @@ struct GVulkanSurface::Impl {
   void Notify(I::GVulkanSurfaceInterface::Events event);
   void Release();
   VkExtent2D DrawableSize() const;
+  bool PrepareCaptureBuffer();
+  void RecordCapture(VkCommandBuffer commands);
+  void DestroyCaptureBuffer();
 };
 
 VkExtent2D GVulkanSurface::Impl::DrawableSize() const {
@@ -291,8 +303,8 @@ bool GVulkanSurface::Impl::CreateSwapchain(VkSwapchainKHR previous) {
   info.imageColorSpace = VK_COLOR_SPACE_SRGB_NONLINEAR_KHR;
   info.imageExtent = wanted;
   info.imageArrayLayers = 1;
-  info.imageUsage = VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT |
-                    (caps.supportedUsageFlags & VK_IMAGE_USAGE_TRANSFER_SRC_BIT);
+  canCapture = (caps.supportedUsageFlags & VK_IMAGE_USAGE_TRANSFER_SRC_BIT) != 0;
+  info.imageUsage = VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT | (canCapture ? VkImageUsageFlags(VK_IMAGE_USAGE_TRANSFER_SRC_BIT) : VkImageUsageFlags(0));
   info.imageSharingMode = VK_SHARING_MODE_EXCLUSIVE;
   info.preTransform = caps.currentTransform;
   info.compositeAlpha = (caps.supportedCompositeAlpha & VK_COMPOSITE_ALPHA_OPAQUE_BIT_KHR)
@@ -533,6 +545,7 @@ void GVulkanSurface::Impl::Release() {
     imageFences.clear();
     if (commandPool) vkDestroyCommandPool(device, commandPool, nullptr);
     commandPool = VK_NULL_HANDLE;
+    DestroyCaptureBuffer();
     commandBuffers.clear();
     DestroySwapchainParts();
     if (swapchain) vkDestroySwapchainKHR(device, swapchain, nullptr);
@@ -552,6 +565,88 @@ void GVulkanSurface::Impl::Release() {
   queue = VK_NULL_HANDLE;
   frameOpen = false;
   window = nullptr;
+}
+
+bool GVulkanSurface::Impl::PrepareCaptureBuffer() {
+  if (!canCapture) return false;
+  const VkDeviceSize size = static_cast<VkDeviceSize>(extent.width) * extent.height * 4;
+  if (captureBuffer && captureSize == size) return true;
+  DestroyCaptureBuffer();
+  VkBufferCreateInfo info{};
+  info.sType = VK_STRUCTURE_TYPE_BUFFER_CREATE_INFO;
+  info.size = size;
+  info.usage = VK_BUFFER_USAGE_TRANSFER_DST_BIT;
+  info.sharingMode = VK_SHARING_MODE_EXCLUSIVE;
+  if (vkCreateBuffer(device, &info, nullptr, &captureBuffer) != VK_SUCCESS) {
+    captureBuffer = VK_NULL_HANDLE;
+    return false;
+  }
+  VkMemoryRequirements requirements{};
+  vkGetBufferMemoryRequirements(device, captureBuffer, &requirements);
+  VkPhysicalDeviceMemoryProperties memory{};
+  vkGetPhysicalDeviceMemoryProperties(physicalDevice, &memory);
+  const VkMemoryPropertyFlags wanted = VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT;
+  uint32_t typeIndex = UINT32_MAX;
+  for (uint32_t i = 0; i < memory.memoryTypeCount && typeIndex == UINT32_MAX; ++i)
+    if ((requirements.memoryTypeBits & (1u << i)) && (memory.memoryTypes[i].propertyFlags & wanted) == wanted)
+      typeIndex = i;
+  VkMemoryAllocateInfo allocate{};
+  allocate.sType = VK_STRUCTURE_TYPE_MEMORY_ALLOCATE_INFO;
+  allocate.allocationSize = requirements.size;
+  allocate.memoryTypeIndex = typeIndex;
+  if (typeIndex == UINT32_MAX || vkAllocateMemory(device, &allocate, nullptr, &captureMemory) != VK_SUCCESS) {
+    captureMemory = VK_NULL_HANDLE;
+    DestroyCaptureBuffer();
+    return false;
+  }
+  vkBindBufferMemory(device, captureBuffer, captureMemory, 0);
+  captureSize = size;
+  return true;
+}
+
+void GVulkanSurface::Impl::DestroyCaptureBuffer() {
+  if (captureBuffer) vkDestroyBuffer(device, captureBuffer, nullptr);
+  if (captureMemory) vkFreeMemory(device, captureMemory, nullptr);
+  captureBuffer = VK_NULL_HANDLE;
+  captureMemory = VK_NULL_HANDLE;
+  captureSize = 0;
+}
+
+// After the render pass the image waits in the present layout: copy it out and put it back.
+void GVulkanSurface::Impl::RecordCapture(VkCommandBuffer commands) {
+  VkImageMemoryBarrier barrier{};
+  barrier.sType = VK_STRUCTURE_TYPE_IMAGE_MEMORY_BARRIER;
+  barrier.srcAccessMask = VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT;
+  barrier.dstAccessMask = VK_ACCESS_TRANSFER_READ_BIT;
+  barrier.oldLayout = VK_IMAGE_LAYOUT_PRESENT_SRC_KHR;
+  barrier.newLayout = VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL;
+  barrier.srcQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
+  barrier.dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
+  barrier.image = images[currentImage];
+  barrier.subresourceRange = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, 1};
+  vkCmdPipelineBarrier(commands, VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT, VK_PIPELINE_STAGE_TRANSFER_BIT, 0,
+                       0, nullptr, 0, nullptr, 1, &barrier);
+  VkBufferImageCopy region{};
+  region.imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
+  region.imageExtent = {extent.width, extent.height, 1};
+  vkCmdCopyImageToBuffer(commands, images[currentImage], VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, captureBuffer, 1,
+                         &region);
+  barrier.srcAccessMask = VK_ACCESS_TRANSFER_READ_BIT;
+  barrier.dstAccessMask = 0;
+  barrier.oldLayout = VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL;
+  barrier.newLayout = VK_IMAGE_LAYOUT_PRESENT_SRC_KHR;
+  vkCmdPipelineBarrier(commands, VK_PIPELINE_STAGE_TRANSFER_BIT, VK_PIPELINE_STAGE_BOTTOM_OF_PIPE_BIT, 0, 0,
+                       nullptr, 0, nullptr, 1, &barrier);
+  VkBufferMemoryBarrier toHost{};
+  toHost.sType = VK_STRUCTURE_TYPE_BUFFER_MEMORY_BARRIER;
+  toHost.srcAccessMask = VK_ACCESS_TRANSFER_WRITE_BIT;
+  toHost.dstAccessMask = VK_ACCESS_HOST_READ_BIT;
+  toHost.srcQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
+  toHost.dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
+  toHost.buffer = captureBuffer;
+  toHost.size = VK_WHOLE_SIZE;
+  vkCmdPipelineBarrier(commands, VK_PIPELINE_STAGE_TRANSFER_BIT, VK_PIPELINE_STAGE_HOST_BIT, 0, 0, nullptr, 1,
+                       &toHost, 0, nullptr);
 }
 
 // ---- the handle ----
@@ -701,6 +796,8 @@ GReturn GVulkanSurface::PresentFrame(bool verticalSync) {
   s.frameOpen = false;
   VkCommandBuffer commands = s.commandBuffers[s.currentImage];
   vkCmdEndRenderPass(commands);
+  const bool capturing = s.captureRequested && s.PrepareCaptureBuffer();
+  if (capturing) s.RecordCapture(commands);
   vkEndCommandBuffer(commands);
 
   const VkPipelineStageFlags waitStage = VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT;
@@ -718,6 +815,18 @@ GReturn GVulkanSurface::PresentFrame(bool verticalSync) {
   if (result != VK_SUCCESS) {
     Report("vkQueueSubmit", result);
     return Fail();
+  }
+  if (capturing) {
+    vkQueueWaitIdle(s.queue);
+    void* mapped = nullptr;
+    if (vkMapMemory(s.device, s.captureMemory, 0, s.captureSize, 0, &mapped) == VK_SUCCESS) {
+      const auto* bytes = static_cast<const uint8_t*>(mapped);
+      s.capturePixels.assign(bytes, bytes + s.captureSize);
+      vkUnmapMemory(s.device, s.captureMemory);
+      s.captureExtent = s.extent;
+      s.captureReady = true;
+      s.captureRequested = false;
+    }
   }
 
   VkPresentInfoKHR present{};
@@ -741,6 +850,24 @@ GReturn GVulkanSurface::PresentFrame(bool verticalSync) {
     }
   }
   return (result == VK_SUCCESS || result == VK_SUBOPTIMAL_KHR) ? Ok() : Fail();
+}
+
+GReturn GVulkanSurface::RequestCapture() {
+  auto impl = Lock();
+  if (!impl || !impl->device) return Fail();
+  impl->captureRequested = true;
+  impl->captureReady = false;
+  return Ok();
+}
+
+bool GVulkanSurface::TakeCapture(std::vector<uint8_t>& bgraPixels, VkExtent2D& extent) {
+  auto impl = Lock();
+  if (!impl || !impl->captureReady) return false;
+  bgraPixels = std::move(impl->capturePixels);
+  impl->capturePixels.clear();
+  extent = impl->captureExtent;
+  impl->captureReady = false;
+  return true;
 }
 
 GReturn GVulkanSurface::Register(const CORE::GEventResponder& responder) {

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace GW {
 // The core kit (platform/GW, shell) defines these; the surface only needs their names here.
@@ -79,6 +80,12 @@ class GVulkanSurface {
   // Responders receive GVulkanSurfaceInterface events (GEvent with EVENT_DATA).
   GReturn Register(const CORE::GEventResponder& responder);
   GReturn AddResponder(const CORE::GEventResponder& responder);
+
+  // Test and tool hook: the next presented frame is also copied to the CPU; TakeCapture then
+  // gives its pixels (B, G, R, A bytes, rows top to bottom) and size. False when no frame
+  // has been captured since the request.
+  GReturn RequestCapture();
+  bool TakeCapture(std::vector<uint8_t>& bgraPixels, VkExtent2D& extent);
 
   // A handle that reaches the same surface without keeping it alive.
   GVulkanSurface WeakReference() const;

@@ -4,7 +4,8 @@
 // costs (all threads of the process, the software rasteriser's included, the pacing sleep
 // excluded) and of the wall time between frames.
 //   render_frame_benchmark [frames=300] [meshes=200]
-// Set LP_NUM_THREADS=2 to give the software rasteriser two cores.
+// The software rasteriser gets two cores (LP_NUM_THREADS=2) unless LP_NUM_THREADS says
+// otherwise.
 #include <time.h>
 
 #include <algorithm>
@@ -41,6 +42,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "render_frame_benchmark: needs a display (DISPLAY is not set)\n");
     return 2;
   }
+  setenv("LP_NUM_THREADS", "2", 0);
   // The level loader writes its log into the working folder: keep it out of the way.
   const auto folder = std::filesystem::temp_directory_path() / "vexbane-frame-benchmark";
   std::filesystem::create_directories(folder);

@@ -108,6 +108,15 @@ std::string MaskIdentifier(std::string target) {
     return target;
 }
 
+// Terminal escapes (C0, and a C1 one in its UTF-8 form), the identifier echoed back, a
+// non-ASCII letter and a long tail of two-byte letters, so a cut at any length splits one.
+std::string HostileSaveReply(const std::string& accessId) {
+    std::string reply = "\x1b[2J\x1b[31mSaved \xC2\x9B" "31m for " + accessId + " \xC3\xA9\r\n\x07";
+    reply += std::string(150, 'X');
+    for (int i = 0; i < 2000; ++i) reply += "\xC3\xA9";
+    return reply;
+}
+
 std::string JsonString(const std::string& text) {
     std::string quoted = "\"";
     for (char c : text) {
@@ -200,8 +209,7 @@ int main(int argc, char** argv) {
                 }
             }
             if (mode == "hostile-save") {
-                response.set_content("\x1b[2J\x1b[31mSaved\r\n\x07" + std::string(5000, 'X'),
-                                     "text/plain");
+                response.set_content(HostileSaveReply(options.accessId), "text/plain");
             } else {
                 response.set_content("Scores saved", "text/plain");
             }
