@@ -69,14 +69,34 @@ inline IniField& IniField::operator=(int32_t value) { FormatIniInt(*this, value)
 void StripIniComment(const std::string& prefix, char escapeChar, std::string& line,
                      std::size_t start = 0);
 
+// Lookups with at() throw std::out_of_range naming what is missing, so a configuration
+// error that ends the program says which setting it was.
 template <typename Comparator>
-class IniSectionBase : public std::map<std::string, IniField, Comparator> {};
+class IniSectionBase : public std::map<std::string, IniField, Comparator> {
+public:
+    using Base = std::map<std::string, IniField, Comparator>;
+
+    IniField& at(const std::string& key) { return FindOrThrow(*this, key); }
+    const IniField& at(const std::string& key) const { return FindOrThrow(*this, key); }
+
+private:
+    template <typename Self>
+    static auto& FindOrThrow(Self& self, const std::string& key) {
+        auto found = self.find(key);
+        if (found == self.end()) throw std::out_of_range("missing configuration key '" + key + "'");
+        return found->second;
+    }
+};
 
 // An INI document: sections of keys, with the dialect's settings.
 template <typename Comparator>
 class IniFileBase : public std::map<std::string, IniSectionBase<Comparator>, Comparator> {
 public:
     using Section = IniSectionBase<Comparator>;
+    using Base = std::map<std::string, Section, Comparator>;
+
+    Section& at(const std::string& name) { return FindOrThrow(*this, name); }
+    const Section& at(const std::string& name) const { return FindOrThrow(*this, name); }
 
     char fieldSeparator = '=';
     char escapeChar = '\\';
@@ -92,6 +112,14 @@ public:
 
     // Writes "prefix" characters of names and values with the escape character before them.
     std::string EscapeIniText(const std::string& text) const;
+
+private:
+    template <typename Self>
+    static auto& FindOrThrow(Self& self, const std::string& name) {
+        auto found = self.find(name);
+        if (found == self.end()) throw std::out_of_range("missing configuration section [" + name + "]");
+        return found->second;
+    }
 };
 
 using IniSection = IniSectionBase<std::less<std::string>>;

@@ -1,5 +1,7 @@
 #include "level/h2b_reader.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "GW/GFile.h"

@@ -55,6 +55,35 @@ TEST_F(EnttViewTest, OrderAndFilteringOfEachKindOfView) {
     EXPECT_EQ(Collect(registry.view<const Owned>()).size(), 6u);
 }
 
+// Removal moves the newest element into the hole, which is what later iterations see.
+TEST(EnttViewOrder, RemovalMovesTheNewestElementIntoTheHole) {
+    struct Case {
+        std::vector<int> removed;  // of five entities created in order, with Owned
+        std::vector<int> order;    // what a view yields afterwards
+    };
+    const Case cases[] = {
+        {{}, {4, 3, 2, 1, 0}},
+        {{4}, {3, 2, 1, 0}},
+        {{1}, {3, 2, 4, 0}},
+        {{0}, {3, 2, 1, 4}},
+        {{0, 1}, {2, 3, 4}},
+        {{2, 4}, {3, 1, 0}},
+    };
+    for (const Case& c : cases) {
+        entt::registry registry;
+        Entities made;
+        for (int i = 0; i < 5; ++i) {
+            made.push_back(registry.create());
+            registry.emplace<Owned>(made.back(), made.back());
+        }
+        for (int i : c.removed) registry.remove<Owned>(made[static_cast<std::size_t>(i)]);
+        Entities expected;
+        for (int i : c.order) expected.push_back(made[static_cast<std::size_t>(i)]);
+        EXPECT_EQ(Collect(registry.view<Owned>()), expected) << "removed " << c.removed.size();
+        for (auto [entity, owned] : registry.view<Owned>().each()) EXPECT_EQ(owned.owner, entity);
+    }
+}
+
 TEST_F(EnttViewTest, SizeEmptyFrontContainsAndGet) {
     EXPECT_EQ(registry.view<Owned>().size(), 6u);
     EXPECT_EQ(registry.view<Tag>().size(), 1u);
@@ -125,32 +154,43 @@ TEST_F(EnttViewTest, TakingTheCurrentEntityOutWhileIteratingVisitsEveryEntityOnc
         {"destroy it", [](entt::registry& r, entt::entity x) { r.destroy(x); }},
         {"remove its other component", [](entt::registry& r, entt::entity x) { r.remove<Other>(x); }},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        entt::registry r;
+    // Eight entities with Owned; the even ones also have Other.
+    const auto build = [](entt::registry& r) {
         Entities made;
         for (int i = 0; i < 8; ++i) {
             made.push_back(r.create());
             r.emplace<Owned>(made.back(), made.back());
             if (i % 2 == 0) r.emplace<Other>(made.back(), made.back());
         }
-        Entities visited;
-        for (entt::entity entity : r.view<Owned>()) {
-            visited.push_back(entity);
-            c.takeOut(r, entity);
+        return made;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            entt::registry r;
+            const Entities made = build(r);
+            Entities visited;
+            for (entt::entity entity : r.view<Owned>()) {
+                visited.push_back(entity);
+                c.takeOut(r, entity);
+            }
+            EXPECT_EQ(visited, (Entities{made.rbegin(), made.rend()}));
+            for (auto [entity, owned] : r.view<Owned>().each()) EXPECT_EQ(owned.owner, entity);
         }
-        EXPECT_EQ(visited, (Entities{made.rbegin(), made.rend()}));
-
-        Entities visitedPairs;
-        r.view<Other, Owned>().each([&](entt::entity entity, Other& other, Owned& owned) {
-            EXPECT_EQ(other.owner, entity);
-            EXPECT_EQ(owned.owner, entity);
-            visitedPairs.push_back(entity);
-            c.takeOut(r, entity);
-        });
-        for (entt::entity entity : visitedPairs)
-            EXPECT_EQ(std::count(visitedPairs.begin(), visitedPairs.end(), entity), 1);
-        for (auto [entity, owned] : r.view<Owned>().each()) EXPECT_EQ(owned.owner, entity);
+        {
+            entt::registry r;
+            const Entities made = build(r);
+            Entities visited;
+            r.view<Owned, Other>().each([&](entt::entity entity, Owned& owned, Other& other) {
+                EXPECT_EQ(owned.owner, entity);
+                EXPECT_EQ(other.owner, entity);
+                visited.push_back(entity);
+                c.takeOut(r, entity);
+            });
+            EXPECT_EQ(visited, (Entities{made[6], made[4], made[2], made[0]}));
+            for (auto [entity, owned] : r.view<Owned>().each()) EXPECT_EQ(owned.owner, entity);
+            for (auto [entity, other] : r.view<Other>().each()) EXPECT_EQ(other.owner, entity);
+        }
     }
 }
 

@@ -167,6 +167,12 @@ TEST(H2BReader, ValidFilesImportWithTheirExactLayout) {
     }
 }
 
+namespace {
+std::vector<std::string> LogTexts(const std::string& logPath);
+LevelFileModel ModelEntry(std::vector<std::string> names, std::array<float, 3> c0, std::array<float, 3> c6,
+                          bool staticCollidable = false, bool hasGameType = false);
+}  // namespace
+
 TEST(H2BReader, MalformedFilesAreRejected) {
     TempFolder folder;
     H2BReader reader;
@@ -175,6 +181,24 @@ TEST(H2BReader, MalformedFilesAreRejected) {
         std::string path = folder / "model.h2b";
         level_test::WriteBytes(path, item.fixture.Bytes());
         EXPECT_FALSE(ParseH2BFile(reader, path));
+
+        // Through the import: reported, skipped, nothing of it in the store.
+        std::remove((folder / "log.txt").c_str());
+        GW::SYSTEM::GLog log;
+        log.Init((folder / "log.txt").c_str());
+        LevelFileModelTable table;
+        table["model.h2b"] = ModelEntry({"model"}, {0, 0, 0}, {1, 1, 1});
+        CPULevelData store;
+        ImportH2BFiles(store, folder.path().string(), table, log);
+        EXPECT_TRUE(store.models.empty());
+        EXPECT_TRUE(store.vertices.empty());
+        EXPECT_TRUE(store.objects.empty());
+        EXPECT_TRUE(store.internedStrings.empty());
+        EXPECT_EQ(LogTexts(folder / "log.txt"),
+                  (std::vector<std::string>{"[MESSAGE]\tBegin Importing .H2B File Data.",
+                                            "[ERROR]\tH2B Not Found: " + path,
+                                            "[WARNING]\tLoading will continue but model(s) are missing.",
+                                            "[MESSAGE]\tImporting of .H2B File Data Complete."}));
     }
     EXPECT_FALSE(ParseH2BFile(reader, folder / "missing.h2b"));
     EXPECT_FALSE(ParseH2BFile(reader, folder.path().string()));  // a folder is no file
@@ -220,7 +244,7 @@ TEST(H2BReader, EachParseStartsFromAnEmptyReader) {
 namespace {
 
 LevelFileModel ModelEntry(std::vector<std::string> names, std::array<float, 3> c0, std::array<float, 3> c6,
-                          bool staticCollidable = false, bool hasGameType = false) {
+                          bool staticCollidable, bool hasGameType) {
     LevelFileModel model;
     model.bounds[0] = c0;
     model.bounds[6] = c6;

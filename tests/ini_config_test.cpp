@@ -84,8 +84,18 @@ TEST(IniDialect, SectionsKeepTheirNamesAndMerge) {
     EXPECT_EQ(document.at("Window").at("width").text(), "800");
     EXPECT_EQ(document.at("Window").at("height").text(), "600");
     EXPECT_EQ(document.at("Window").size(), 2u);
-    EXPECT_THROW(document.at("Window").at("depth"), std::out_of_range);
-    EXPECT_THROW(document.at("Missing"), std::out_of_range);
+    try {
+        document.at("Window").at("depth");
+        ADD_FAILURE() << "found a missing key";
+    } catch (const std::out_of_range& error) {
+        EXPECT_STREQ(error.what(), "missing configuration key 'depth'");
+    }
+    try {
+        document.at("Missing");
+        ADD_FAILURE() << "found a missing section";
+    } catch (const std::out_of_range& error) {
+        EXPECT_STREQ(error.what(), "missing configuration section [Missing]");
+    }
 }
 
 TEST(IniDialect, SyntaxErrorsNameTheirLine) {

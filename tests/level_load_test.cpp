@@ -228,7 +228,6 @@ TEST(GameLevelAssets, TrianglesFacingTheCameraAreClockwiseOnScreen) {
 
     const float eye[3] = {0, 32, 0};
     const float s = 1.0f / std::tan(75.0f * 0.017453292f * 0.5f), aspect = 1280.0f / 720.0f;
-    const float n = 0.1f, f = 100.0f;
     struct Screen {
         float x, y;
     };
@@ -239,8 +238,6 @@ TEST(GameLevelAssets, TrianglesFacingTheCameraAreClockwiseOnScreen) {
         // View of the camera above the board: right +x, up +z, forward -y.
         float vx = x - eye[0], vy = z - eye[2], vz = eye[1] - y;
         float clipX = vx * s / aspect, clipY = -vy * s, clipW = vz;
-        (void)n;
-        (void)f;
         return Screen{(clipX / clipW + 1) * 640.0f, (clipY / clipW + 1) * 360.0f};
     };
     auto checkModel = [&](const DRAW::LevelModel& model, const std::array<float, 16>& world, const std::string& what) {

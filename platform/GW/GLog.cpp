@@ -52,12 +52,6 @@ GReturn GLog::EchoToConsole(bool echo) {
 }
 
 GReturn GLog::WriteCategorized(const char* category, const char* text) {
-    return WriteLine(category != nullptr ? category : "", text);
-}
-
-GReturn GLog::Log(const char* text) { return WriteLine(nullptr, text); }
-
-GReturn GLog::WriteLine(const char* category, const char* text) {
     if (!state_) return GReturn::FAILURE;
     char stamp[25];
     FormatLogTimestamp(stamp);
@@ -65,12 +59,9 @@ GReturn GLog::WriteLine(const char* category, const char* text) {
     line += stamp;
     line += "] ThreadID[";
     line += std::to_string(static_cast<long>(syscall(SYS_gettid)));
+    line += "]\t[";
+    line += category != nullptr ? category : "";
     line += "]\t";
-    if (category != nullptr) {
-        line += "[";
-        line += category;
-        line += "]\t";
-    }
     line += text != nullptr ? text : "";
 
     std::lock_guard<std::mutex> lock(state_->mutex);
@@ -82,14 +73,6 @@ GReturn GLog::WriteLine(const char* category, const char* text) {
     if (state_->echo) std::cout << line << '\n';
     return written ? GReturn::SUCCESS : GReturn::FAILURE;
 }
-
-GReturn GLog::Flush() {
-    if (!state_) return GReturn::FAILURE;
-    std::lock_guard<std::mutex> lock(state_->mutex);
-    return std::fflush(state_->file) == 0 ? GReturn::SUCCESS : GReturn::FAILURE;
-}
-
-void GLog::Release() { state_.reset(); }
 
 }  // namespace SYSTEM
 }  // namespace GW

@@ -21,20 +21,8 @@ public:
     // Writes "[<date>] ThreadID[<id>]\t[<category>]\t<text>\r\n".
     GReturn WriteCategorized(const char* category, const char* text);
 
-    // Writes "[<date>] ThreadID[<id>]\t<text>\r\n".
-    GReturn Log(const char* text);
-
-    // Pushes buffered lines to the file.
-    GReturn Flush();
-
-    // Releases this handle's share of the file.
-    void Release();
-
-    bool IsOpen() const { return state_ != nullptr; }
-
 private:
     struct State;
-    GReturn WriteLine(const char* category, const char* text);
     std::shared_ptr<State> state_;
 };
 

@@ -22,9 +22,6 @@ public:
         }
     }
 
-    std::size_t size() const { return calls.size(); }
-    bool empty() const { return calls.empty(); }
-
 private:
     friend class sink<Args...>;
 

@@ -62,7 +62,6 @@ public:
     }
     bool operator==(const packed_iterator& other) const { return offset == other.offset; }
     bool operator!=(const packed_iterator& other) const { return offset != other.offset; }
-    std::size_t index() const { return offset - 1u; }
 
 private:
     const std::vector<entity>* packed{};
@@ -188,7 +187,9 @@ private:
 };
 
 // Storage of one component type. Components live in a deque, so emplacing never moves the
-// others: an address stays valid until that component or a neighbour is removed.
+// others: an address stays valid until that component is removed, or until it is the newest
+// one and another is removed (it moves into the hole). In a storage an owning group keeps,
+// entering, leaving and sorting the group move components too.
 template<typename Type>
 class basic_storage final : public base_storage {
 public:
@@ -249,9 +250,9 @@ private:
             swap_and_pop(value);
         } else {
             const auto pos = index(value);
-            // The leaving component outlives the bookkeeping, so a destructor that looks at
-            // the registry finds it consistent.
-            [[maybe_unused]] Type leaving = std::move(components[pos]);
+            // The departing component outlives the bookkeeping, so a destructor that looks
+            // at the registry finds it consistent.
+            [[maybe_unused]] Type departing = std::move(components[pos]);
             if (pos + 1u != components.size()) components[pos] = std::move(components.back());
             components.pop_back();
             swap_and_pop(value);

@@ -26,10 +26,26 @@ struct GameRun {
     std::string windowSize;   // "WIDTHxHEIGHT" when the window was found and closed
 };
 
+// A fresh copy of the staged game folder, without the files the game writes at run time.
+// The copy's leaderboard host is a loopback port where nothing listens, so the start-up
+// request fails at once whatever other programs on this machine serve on the default port.
 class GameFolderCopy {
 public:
     GameFolderCopy() : root_(temp_.path() / "game") {
         std::filesystem::copy(VEXBANE_GAME_DIR, root_, std::filesystem::copy_options::recursive);
+        // What the game writes while it runs: a developer's own run of the staged folder must
+        // never change what a test sees.
+        for (const char* written : {"saved.ini", "bin/highscores.dat", "bin/CPULevelLog.txt", "bin/imgui.ini"}) {
+            std::filesystem::remove(root_ / written);
+        }
+        const std::filesystem::path defaults = root_ / "defaults.ini";
+        std::string settings = ReadFile(defaults);
+        const std::size_t host = settings.find("\nhost");
+        if (host != std::string::npos) {
+            const std::size_t end = settings.find('\n', host + 1);
+            settings.replace(host + 1, end - host - 1, "host = 127.0.0.1:1");
+            WriteFile(defaults, settings);
+        }
     }
     const std::filesystem::path& root() const { return root_; }
     std::filesystem::path bin() const { return root_ / "bin"; }
