@@ -2,18 +2,16 @@
 // Helpers of the level tests: H2B files written byte by byte, private temporary folders, and a
 // working-folder switch for code that writes "CPULevelLog.txt" where it runs.
 
-#include <unistd.h>
-
 #include <array>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "components/H2B.h"
+#include "support/temp_folder.h"
 
 namespace level_test {
 
@@ -141,45 +139,15 @@ inline std::string ReadText(const std::filesystem::path& path) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// A folder of its own for one test, removed when the test ends.
-class TempFolder {
+// A folder of its own for one test, removed when the test ends; `folder / "name"` gives the
+// path of a file in it as text.
+class TempFolder : public testsupport::TempFolder {
 public:
-    TempFolder() {
-        std::random_device device;
-        path_ = std::filesystem::temp_directory_path() /
-                ("vexbane_level_" + std::to_string(getpid()) + "_" + std::to_string(device()));
-        std::filesystem::create_directories(path_);
-    }
-    ~TempFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-
-    const std::filesystem::path& path() const { return path_; }
-    std::string operator/(const std::string& name) const { return (path_ / name).string(); }
-
-private:
-    std::filesystem::path path_;
+    std::string operator/(const std::string& name) const { return (path() / name).string(); }
 };
 
 // Runs the rest of a scope inside another working folder.
-class WorkingFolder {
-public:
-    explicit WorkingFolder(const std::filesystem::path& folder) : previous_(std::filesystem::current_path()) {
-        std::filesystem::current_path(folder);
-    }
-    ~WorkingFolder() {
-        std::error_code ignored;
-        std::filesystem::current_path(previous_, ignored);
-    }
-    WorkingFolder(const WorkingFolder&) = delete;
-    WorkingFolder& operator=(const WorkingFolder&) = delete;
-
-private:
-    std::filesystem::path previous_;
-};
+using WorkingFolder = testsupport::WorkingFolderScope;
 
 // Checks the kit's prefix of one log line, "[Www Mmm dd hh:mm:ss yyyy] ThreadID[n]\t", and
 // gives what follows it; false when the prefix is malformed.

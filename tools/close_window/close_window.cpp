@@ -76,6 +76,9 @@ Window FindWindow(Display* display, Window parent, const std::string& title, lon
 
 }  // namespace
 
+// The window may vanish between finding it and asking it to close; that is the goal, not an error.
+int IgnoreXErrors(Display*, XErrorEvent*) { return 0; }
+
 int main(int argc, char** argv) {
     bool printSize = false;
     long pid = -1;
@@ -126,16 +129,30 @@ int main(int argc, char** argv) {
         }
     }
 
-    XEvent event;
-    std::memset(&event, 0, sizeof(event));
-    event.xclient.type = ClientMessage;
-    event.xclient.window = target;
-    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
-    event.xclient.data.l[1] = CurrentTime;
-    XSendEvent(display, target, False, NoEventMask, &event);
-    XFlush(display);
+    // A request that reaches the window before the game pumps its first messages can be lost
+    // on a busy machine, so ask again, as a person would click again, until the window is gone.
+    XSetErrorHandler(IgnoreXErrors);
+    const Atom protocols = XInternAtom(display, "WM_PROTOCOLS", False);
+    const Atom deleteWindow = XInternAtom(display, "WM_DELETE_WINDOW", False);
+    const auto askAgainAfter = std::chrono::seconds(3);
+    while (target != 0) {
+        XEvent event;
+        std::memset(&event, 0, sizeof(event));
+        event.xclient.type = ClientMessage;
+        event.xclient.window = target;
+        event.xclient.message_type = protocols;
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = static_cast<long>(deleteWindow);
+        event.xclient.data.l[1] = CurrentTime;
+        XSendEvent(display, target, False, NoEventMask, &event);
+        XFlush(display);
+        const auto nextRequest = std::chrono::steady_clock::now() + askAgainAfter;
+        while (target != 0 && std::chrono::steady_clock::now() < nextRequest) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            target = FindWindow(display, DefaultRootWindow(display), title, pid);
+        }
+        if (std::chrono::steady_clock::now() >= deadline) break;
+    }
     XCloseDisplay(display);
     return 0;
 }
