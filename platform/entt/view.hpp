@@ -122,13 +122,52 @@ void apply_each(Func& func, entity value, Components& components) {
         std::apply(func, components);
     }
 }
+
+// What views and groups share: reading components of a member and visiting every member,
+// newest first. The owner provides begin()/end(), pool<Type>() and data_of(entity).
+template<typename Owner>
+class component_access {
+public:
+    template<typename... Type>
+    decltype(auto) get(entity value) const {
+        if constexpr (sizeof...(Type) == 1) {
+            return (owner().template pool<Type>()->get(value), ...);
+        } else {
+            return std::forward_as_tuple(owner().template pool<Type>()->get(value)...);
+        }
+    }
+
+    // Calls func(entity, components...) or func(components...) for every member, newest
+    // first; tags are not passed.
+    template<typename Func>
+    void each(Func func) const {
+        for (auto it = owner().begin(); it != owner().end(); ++it) {
+            const entity value = *it;
+            auto components = owner().data_of(value);
+            apply_each(func, value, components);
+        }
+    }
+
+    each_iterable<Owner> each() const { return each_iterable<Owner>{owner()}; }
+
+    // Used by the iterators.
+    auto entity_and_components(entity value) const {
+        return std::tuple_cat(std::make_tuple(value), owner().data_of(value));
+    }
+
+private:
+    const Owner& owner() const { return static_cast<const Owner&>(*this); }
+};
 }  // namespace internal
 
 template<typename, typename>
 class basic_view;
 
 template<typename... Get, typename... Exclude>
-class basic_view<get_t<Get...>, exclude_t<Exclude...>> {
+class basic_view<get_t<Get...>, exclude_t<Exclude...>>
+    : public internal::component_access<basic_view<get_t<Get...>, exclude_t<Exclude...>>> {
+    friend class internal::component_access<basic_view>;
+
     static_assert(sizeof...(Get) > 0, "a view needs at least one component type");
 
 public:
@@ -159,32 +198,10 @@ public:
                                          [value](const base_storage* s) { return s->contains(value); });
     }
 
-    template<typename... Type>
-    decltype(auto) get(entity value) const {
-        if constexpr (sizeof...(Type) == 1) {
-            return (pool<Type>()->get(value), ...);
-        } else {
-            return std::forward_as_tuple(pool<Type>()->get(value)...);
-        }
-    }
-
-    // Calls func(entity, components...) or func(components...) for every entity, newest
-    // first; tags are not passed.
-    template<typename Func>
-    void each(Func func) const {
-        for (auto it = begin(); it != end(); ++it) {
-            const entity value = *it;
-            auto components = data_of(value);
-            internal::apply_each(func, value, components);
-        }
-    }
-
-    internal::each_iterable<basic_view> each() const { return internal::each_iterable<basic_view>{*this}; }
 
     // Used by the iterators.
     const std::vector<entity>& packed() const { return lead->data(); }
     bool accepts(std::size_t offset) const { return offset <= lead->size() && contains(lead->data()[offset - 1u]); }
-    auto entity_and_components(entity value) const { return std::tuple_cat(std::make_tuple(value), data_of(value)); }
 
 private:
     template<typename Type>
@@ -277,7 +294,10 @@ template<typename, typename, typename>
 class basic_group;
 
 template<typename... Owned, typename... Exclude>
-class basic_group<owned_t<Owned...>, get_t<>, exclude_t<Exclude...>> {
+class basic_group<owned_t<Owned...>, get_t<>, exclude_t<Exclude...>>
+    : public internal::component_access<basic_group<owned_t<Owned...>, get_t<>, exclude_t<Exclude...>>> {
+    friend class internal::component_access<basic_group>;
+
     using handler_type = internal::group_handler<owned_t<Owned...>, exclude_t<Exclude...>>;
 
 public:
@@ -295,25 +315,6 @@ public:
         return handler->first().contains(value) && handler->first().index(value) < handler->length;
     }
 
-    template<typename... Type>
-    decltype(auto) get(entity value) const {
-        if constexpr (sizeof...(Type) == 1) {
-            return (pool<Type>()->get(value), ...);
-        } else {
-            return std::forward_as_tuple(pool<Type>()->get(value)...);
-        }
-    }
-
-    template<typename Func>
-    void each(Func func) const {
-        for (auto it = begin(); it != end(); ++it) {
-            const entity value = *it;
-            auto components = data_of(value);
-            internal::apply_each(func, value, components);
-        }
-    }
-
-    internal::each_iterable<basic_group> each() const { return internal::each_iterable<basic_group>{*this}; }
 
     // Reorders the members so that iteration yields them in ascending order of compare.
     // compare takes two entities, two components (one type given) or two tuples of
@@ -341,7 +342,6 @@ public:
     // Used by the iterators.
     const std::vector<entity>& packed() const { return handler->first().data(); }
     bool accepts(std::size_t offset) const { return offset <= handler->length; }
-    auto entity_and_components(entity value) const { return std::tuple_cat(std::make_tuple(value), data_of(value)); }
 
 private:
     template<typename Type>
