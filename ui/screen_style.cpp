@@ -1,7 +1,10 @@
 #include "ui/screen_style.h"
 
+#include <iostream>
+
 #include "GW/GInput.h"
 #include "audio/sound_effect_player.h"
+#include "components/GAME.h"
 #include "components/UTIL.h"
 
 namespace UI {
@@ -51,6 +54,15 @@ void PlayHoverSoundOnEntry(bool& wasHovered) {
 }
 
 void PlayClickSound() { kSounds.Play(kSounds.selectSound); }
+
+void PutGameManagersInMenu(entt::registry& registry, const char* addedLine) {
+  for (const entt::entity manager : registry.view<GAME::GameManager>()) {
+    registry.remove<GAME::GameOver, GAME::Pause>(manager);
+    if (registry.all_of<GAME::MainMenu>(manager)) continue;
+    if (addedLine != nullptr) std::cout << addedLine << std::endl;
+    registry.emplace<GAME::MainMenu>(manager);
+  }
+}
 
 bool IsKeyDown(const ScreenContext& context, int keyCode) {
   if (context.input == nullptr) return false;

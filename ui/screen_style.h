@@ -37,6 +37,10 @@ void PlayHoverSoundOnEntry(bool& wasHovered);
 // The sound of a pressed button.
 void PlayClickSound();
 
+// Back to the menus: every game manager loses the game-over and pause tags and carries the
+// main-menu tag. addedLine, when given, is written each time a tag has to be added.
+void PutGameManagersInMenu(entt::registry& registry, const char* addedLine = nullptr);
+
 // True when the key (UTIL::InputCode) is held on the screens' input.
 bool IsKeyDown(const ScreenContext& context, int keyCode);
 

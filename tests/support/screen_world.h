@@ -102,15 +102,16 @@ struct ScreenWorld : TemporaryWorkDir, GameTestWorld {
   }
 
   // Points at the button and clicks it, press and release on passes of their own (the
-  // library needs them on different frames). The click takes effect in the release pass's UI
-  // frame; nothing further is drawn. False when no such button was on the last frame.
+  // library needs them on different frames). What a frame feeds Dear ImGui, the next frame's
+  // NewFrame takes in, so the click takes effect in the pass after the release; that is the
+  // last pass run. False when no such button was on the last frame.
   bool Click(const std::string& label) {
     if (!Hover(label)) return false;
     Pass();
     QueueKey(UTIL::InputCode::MOUSE_LEFT, true);
     Pass();
     QueueKey(UTIL::InputCode::MOUSE_LEFT, false);
-    Pass();
+    Passes(2);
     return true;
   }
 
