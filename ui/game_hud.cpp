@@ -1,8 +1,4 @@
-// Not built yet: an empty full-screen window stands in for the screen.
-#include "ui/screen_style.h"
+// Not built yet: the heads-up display draws nothing over the board.
 #include "ui/screens.h"
 
-void RenderGameHUD(UI::ScreenContext& context) {
-  UI::BeginScreenWindow(context, "HUD", ImVec4(0.0f, 0.0f, 0.0f, 1.0f));
-  ImGui::End();
-}
+void RenderGameHUD(UI::ScreenContext&) {}
