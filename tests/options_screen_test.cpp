@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -34,8 +35,15 @@ void OpenOptions(ScreenWorld& world) {
   world.console.Clear();
 }
 
+// A board tall enough that no game started from the screen can end within a test's passes.
+std::string TallBoardIni() {
+  std::string ini = kSmallGameIni;
+  ini.replace(ini.find("rows=12"), 7, "rows=40");
+  return ini;
+}
+
 struct OptionsScreenTest : ::testing::Test {
-  ScreenWorld world;
+  ScreenWorld world{1280, 720, TallBoardIni()};
   void SetUp() override {
     ASSERT_FALSE(world.registry.ctx().contains<UI::OptionsState>()) << "only the screen makes the settings";
     OpenOptions(world);
@@ -133,6 +141,7 @@ struct Size {
   unsigned width, height;
   float factor;
 };
+void PrintTo(const Size& size, std::ostream* out) { *out << size.width << "x" << size.height; }
 
 struct OptionsScreenSizeTest : ::testing::TestWithParam<Size> {
   ScreenWorld world{GetParam().width, GetParam().height};
