@@ -101,7 +101,7 @@ TEST_F(AudioPlayersTest, PauseResumeAndStop) {
 TEST_F(AudioPlayersTest, MissingTrackIsReportedOnEveryCallAndLeavesTheOpenTrackAlone) {
   Captured([this] { music.Play("Music Files/long tone.wav"); });
   const std::string expected =
-      "[Music] File not found: " + (fs::current_path() / "../Audio Files/Music/PULSE.wav").string() + "\n";
+      "[Music] File not found: " + (fs::current_path().parent_path() / "Audio Files/Music/PULSE.wav").string() + "\n";
   EXPECT_EQ(Captured([this] { music.Play(music.pulseMusic); }), expected);
   EXPECT_EQ(Captured([this] { music.Play(music.pulseMusic); }), expected);
   EXPECT_TRUE(music.IsPlaying());
@@ -149,7 +149,7 @@ TEST_F(AudioPlayersTest, TrackPlaysOnceInRealTimeAndStaysOpenStopped) {
 
 TEST_F(AudioPlayersTest, MissingEffectIsReportedAndPresentOnesPlaySilently) {
   const std::string expected =
-      "[SFX] File not found: " + (fs::current_path() / "../Audio Files/SFX/SELECT.wav").string() + "\n";
+      "[SFX] File not found: " + (fs::current_path().parent_path() / "Audio Files/SFX/SELECT.wav").string() + "\n";
   EXPECT_EQ(Captured([this] { soundEffects.Play(soundEffects.selectSound); }), expected);
   EXPECT_EQ(Captured([this] { soundEffects.Play("SFX/blip.wav"); }), "");
   // A name that cannot be widened falls back to the narrow call without a word.
