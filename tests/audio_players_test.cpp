@@ -135,6 +135,22 @@ TEST_F(AudioPlayersTest, PathsThatCannotBeUsedAreReportedAndNothingIsSent) {
   EXPECT_EQ(output.find("[MCI ERROR]"), std::string::npos) << output;
 }
 
+// The mixer divides by the channel count: such a file used to end the process.
+TEST_F(AudioPlayersTest, AWaveWithoutChannelsIsNoAudioForMusicAndEffects) {
+  testsupport::WriteBytes(folder.path() / "silent.wav",
+                          testsupport::WaveBytes({1, 0, 44100, 16}, std::vector<char>(8192, 0)));
+  const std::string silent = (folder.path() / "silent.wav").string();
+  Captured([this] { music.Play("Music Files/long tone.wav"); });
+  EXPECT_EQ(Captured([&] { music.Play(silent); }),
+            ErrorLine("open \"" + silent + "\" type waveaudio alias " + kNotOpen, mci::error::kInvalidFile));
+  EXPECT_FALSE(music.IsPlaying());
+
+  soundEffects.Play("SFX/long effect.wav");
+  ASSERT_EQ(Mix_Playing(-1), 1);
+  EXPECT_EQ(Captured([this] { soundEffects.Play("silent.wav"); }), "");
+  EXPECT_EQ(Mix_Playing(-1), 0) << "the effect sounding stops, and nothing takes its place";
+}
+
 TEST_F(AudioPlayersTest, TrackPlaysOnceInRealTimeAndStaysOpenStopped) {
   const auto started = Clock::now();
   Captured([this] { music.Play("Music Files/short.wav"); });
