@@ -315,6 +315,29 @@ TEST_F(RendererWindowTest, AFontWhoseDirectoryPointsOutsideTheFileCountsAsMissin
   intact.Pass();
 }
 
+TEST_F(RendererWindowTest, AnImageWiderThanTheDeviceHoldsCountsAsUndecodable) {
+  VkPhysicalDeviceProperties device{};
+  {
+    RenderHarness probe(Options());
+    vkGetPhysicalDeviceProperties(probe.Registry().get<DRAW::VulkanRenderer>(probe.Application()).physicalDevice,
+                                  &device);
+  }
+  const int width = static_cast<int>(device.limits.maxImageDimension2D) + 1;
+  std::vector<unsigned char> row(static_cast<size_t>(width), 200);
+  const std::string path = (folder / "wide.png").string();
+  ASSERT_TRUE(stbi_write_png(path.c_str(), width, 1, 1, row.data(), width));
+  RenderHarnessOptions options = Options();
+  options.backgroundImage = path;
+  RenderHarness harness(options);
+  const auto& texture = harness.Registry().get<DRAW::TextureData>(harness.Application());
+  EXPECT_EQ(texture.textureId, VK_NULL_HANDLE);
+  EXPECT_EQ(texture.image, VK_NULL_HANDLE);
+  EXPECT_EQ(texture.width, 0);
+  EXPECT_EQ(texture.height, 0);
+  EXPECT_EQ(texture.channels, 4);
+  harness.Pass();
+}
+
 TEST_F(RendererWindowTest, AGreyscaleImageIsUploadedWithFourChannels) {
   std::vector<unsigned char> grey(256 * 128, 128);
   const std::string path = (folder / "grey.png").string();
