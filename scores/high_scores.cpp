@@ -52,9 +52,6 @@ std::vector<HighScoreEntry> LoadHighScores() {
 
   std::string line;
   while (std::getline(file, line)) {
-    // A table copied from a Windows machine keeps its CR; it is not part of the date.
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-
     std::istringstream fields(line);
     std::string initials, scoreText, levelText, virusesText, date;
     if (!std::getline(fields, initials, '|') || !std::getline(fields, scoreText, '|') ||
@@ -62,6 +59,10 @@ std::vector<HighScoreEntry> LoadHighScores() {
         !std::getline(fields, date, '|')) {
       continue;  // too few fields, or nothing after the fourth "|"
     }
+    // A table copied from a Windows machine keeps its CR; it is not part of the date, wherever
+    // the date ends: a date that kept one would be saved with it and read back without.
+    while (!date.empty() && date.back() == '\r') date.pop_back();
+    if (date.empty()) continue;  // a row is saved with its date last, so it needs one
 
     HighScoreEntry row;
     row.initials = initials;

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "components/UI.h"
+#include "scores/printable_reply.h"
 
 namespace {
 
@@ -27,6 +28,8 @@ void PrintStatusError(int status) {
     // the server's answer.
     std::cout << "Error: server answered HTTP status " << status << "\n";
 }
+
+}  // namespace
 
 // The server's reply text made safe to put on a terminal: no control characters (escape
 // sequences could rewrite the console, also the C1 ones in their UTF-8 form) and no access
@@ -71,6 +74,8 @@ std::string PrintableReply(const std::string& body, const std::string& accessId)
     }
     return shown;
 }
+
+namespace {
 
 int32_t ClampToInt32(long value) {
     if (value > INT32_MAX) return INT32_MAX;
