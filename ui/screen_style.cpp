@@ -39,6 +39,15 @@ void CentreCursorForItem(float width, float itemWidth) {
   ImGui::SetCursorPosX(width * 0.5f - itemWidth * 0.5f);
 }
 
+void CentredText(float width, const char* text) {
+  CentredText(width, text, ImGui::GetStyleColorVec4(ImGuiCol_Text));
+}
+
+void CentredText(float width, const char* text, const ImVec4& colour) {
+  CentreCursorForText(width, text);
+  ImGui::TextColored(colour, "%s", text);
+}
+
 void PushButtonColours(const ImVec4& hovered, const ImVec4& pressed) {
   ImGui::PushStyleColor(ImGuiCol_Button, ImVec4(0.0f, 0.0f, 0.0f, 0.0f));
   ImGui::PushStyleColor(ImGuiCol_ButtonHovered, hovered);
