@@ -137,7 +137,11 @@ TEST(GameOverScreen, AQualifyingGameOverTakesInitialsOnceAndStoresThemLocallyAnd
 
   // The game-over screen shows again and does not ask a second time.
   world.Passes(5);
-  EXPECT_TRUE(world.IsDrawn("Return to Menu"));
+  const UITEST::RecordedItem* back = UITEST::FindItem("Return to Menu");
+  ASSERT_NE(back, nullptr);
+  EXPECT_GT(back->maxX - back->minX, 200.0f) << "wide enough for its label";
+  EXPECT_FLOAT_EQ(back->minX + back->maxX, 1280.0f) << "centred";
+  EXPECT_FLOAT_EQ(back->minY, 720.0f * 0.75f);
   EXPECT_EQ(world.CountLinesWith("NEW HIGH SCORE DETECTED"), 0);
 }
 

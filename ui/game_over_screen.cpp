@@ -1,5 +1,6 @@
 // The game-over screen: how the game ended and its figures, the one high-score check of the
 // game over (which arms the initials entry), and the way back to the menu.
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
 #include <vector>
@@ -24,6 +25,8 @@ constexpr ImVec4 kScoreColour(0.0f, 1.0f, 0.5f, 1.0f);
 constexpr ImVec4 kLevelColour(1.0f, 1.0f, 0.0f, 1.0f);
 constexpr ImVec4 kHoveredRed(1.0f, 0.0f, 0.0f, 1.0f);
 constexpr ImVec4 kClear(0.0f, 0.0f, 0.0f, 0.0f);
+
+constexpr const char* kReturnLabel = "Return to Menu";
 
 // The high-score check runs once per game over; "Return to Menu" re-arms it.
 bool gameOverHandled = false;
@@ -148,11 +151,13 @@ void RenderGameOverScreen(UI::ScreenContext& context) {
 
   const float S = context.scale;
   UI::PushScreenFont(context.uiManager->bodyFont, S);
-  const ImVec2 buttonSize(200.0f * S, 50.0f * S);
+  // 200 wide unless the label needs more: its last letters would be cut off.
+  const float labelWidth = ImGui::CalcTextSize(kReturnLabel).x + 2.0f * ImGui::GetStyle().FramePadding.x;
+  const ImVec2 buttonSize(std::max(200.0f * S, labelWidth), 50.0f * S);
   ImGui::SetCursorPosY(context.height * 0.75f);
   UI::CentreCursorForItem(context.width, buttonSize.x);
   UI::PushButtonColours(kHoveredRed, kClear);
-  if (ImGui::Button("Return to Menu", buttonSize)) ReturnToMenu(context);
+  if (ImGui::Button(kReturnLabel, buttonSize)) ReturnToMenu(context);
   UI::PopButtonColours();
   UI::PopScreenFont();
   ImGui::End();
