@@ -56,7 +56,9 @@ TEST_F(MainMenuTest, OptionsHighScoresAndCreditsLeaveTheMenuTagsBehindWithTheirL
     EXPECT_FALSE(world.registry.all_of<GAME::MainMenu>(world.manager));
     EXPECT_FALSE(world.registry.all_of<GAME::GameOver>(world.manager));
   }
-  // An absent tag writes nothing.
+  // An absent tag writes nothing. With no mode tag the rules run a game behind the menu,
+  // which a board seeded high can lose within the click; paused, it cannot end.
+  world.registry.emplace<GAME::Pause>(world.manager);
   world.ui().state = UI::UIState::MAIN_MENU;
   world.Pass();
   world.console.Clear();
