@@ -1,7 +1,6 @@
 // The game-over screen: how the game ended and its figures, the one high-score check of the
 // game over (which arms the initials entry), and the way back to the menu.
 #include <algorithm>
-#include <cstdio>
 #include <iostream>
 #include <vector>
 
@@ -10,7 +9,7 @@
 #include "components/UI.h"
 #include "game/level_flow.h"
 #include "scores/high_scores.h"
-#include "ui/initial_entry.h"
+#include "ui/high_score_screens.h"
 #include "ui/screen_style.h"
 #include "ui/screens.h"
 
@@ -19,10 +18,7 @@ namespace {
 const MusicPlayer kMusic;
 
 constexpr ImVec4 kBackground(0.0f, 0.0f, 0.0f, 0.9f);
-constexpr ImVec4 kSecuredGreen(0.0f, 1.0f, 0.0f, 1.0f);
 constexpr ImVec4 kCompromisedRed(1.0f, 0.0f, 0.0f, 1.0f);
-constexpr ImVec4 kScoreColour(0.0f, 1.0f, 0.5f, 1.0f);
-constexpr ImVec4 kLevelColour(1.0f, 1.0f, 0.0f, 1.0f);
 constexpr ImVec4 kHoveredRed(1.0f, 0.0f, 0.0f, 1.0f);
 constexpr ImVec4 kClear(0.0f, 0.0f, 0.0f, 0.0f);
 
@@ -50,7 +46,7 @@ void DrawOutcome(UI::ScreenContext& context, const GAME::Score& score, int32_t l
   UI::PushScreenFont(context.uiManager->titleFont, context.scale);
   ImGui::SetCursorPosY(context.height * 0.25f);
   if (secured) {
-    UI::CentredText(W, "SYSTEM SECURED!", kSecuredGreen);
+    UI::CentredText(W, "SYSTEM SECURED!", UI::kBrightGreen);
   } else {
     UI::CentredText(W, "SYSTEM COMPROMISED", kCompromisedRed);
   }
@@ -60,13 +56,9 @@ void DrawOutcome(UI::ScreenContext& context, const GAME::Score& score, int32_t l
   UI::CentredText(W, secured ? "All viruses eliminated!" : "Defense protocols failed...");
   ImGui::Spacing();
   ImGui::Spacing();
-  char line[64];
-  std::snprintf(line, sizeof(line), "Final Score: %d", score.score);
-  UI::CentredText(W, line, kScoreColour);
-  std::snprintf(line, sizeof(line), "Level Reached: %d", level);
-  UI::CentredText(W, line, kLevelColour);
-  std::snprintf(line, sizeof(line), "Viruses Cleared: %d", score.virusesCleared);
-  UI::CentredText(W, line);
+  UI::CentredNumber(W, "Final Score: %d", score.score, UI::kScoreColour);
+  UI::CentredNumber(W, "Level Reached: %d", level, UI::kLevelColour);
+  UI::CentredNumber(W, "Viruses Cleared: %d", score.virusesCleared, ImGui::GetStyleColorVec4(ImGuiCol_Text));
   UI::PopScreenFont();
 }
 

@@ -3,7 +3,6 @@
 // the local table.
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <functional>
 #include <iostream>
 #include <vector>
@@ -12,7 +11,7 @@
 #include "components/UI.h"
 #include "components/UTIL.h"
 #include "scores/high_scores.h"
-#include "ui/initial_entry.h"
+#include "ui/high_score_screens.h"
 #include "ui/screen_style.h"
 #include "ui/screens.h"
 
@@ -20,9 +19,6 @@ namespace {
 
 constexpr ImVec4 kBackground(0.0f, 0.0f, 0.0f, 0.95f);
 constexpr ImVec4 kTitleYellow(1.0f, 1.0f, 0.0f, 1.0f);
-constexpr ImVec4 kScoreColour(0.0f, 1.0f, 0.5f, 1.0f);
-constexpr ImVec4 kLevelColour(1.0f, 1.0f, 0.0f, 1.0f);
-constexpr ImVec4 kLetterGreen(0.0f, 1.0f, 0.0f, 1.0f);
 constexpr ImVec4 kHintGrey(0.7f, 0.7f, 0.7f, 1.0f);
 
 constexpr int kLetters = 3;
@@ -31,13 +27,6 @@ constexpr int kLetters = 3;
 enum EntryKey { KEY_UP, KEY_DOWN, KEY_LEFT, KEY_RIGHT, KEY_ENTER, KEY_COUNT };
 constexpr int kEntryKeyCodes[KEY_COUNT] = {UTIL::InputCode::UP, UTIL::InputCode::DOWN, UTIL::InputCode::LEFT,
                                            UTIL::InputCode::RIGHT, UTIL::InputCode::ENTER};
-
-void DrawCentredNumber(float width, float y, const char* format, int32_t value, const ImVec4& colour) {
-  char line[64];
-  std::snprintf(line, sizeof(line), format, value);
-  ImGui::SetCursorPosY(y);
-  UI::CentredText(width, line, colour);
-}
 
 void DrawEntry(UI::ScreenContext& context, UI::InitialEntryState& entry) {
   const float W = context.width;
@@ -56,15 +45,18 @@ void DrawEntry(UI::ScreenContext& context, UI::InitialEntryState& entry) {
   const float y3 = y2 + 60.0f * S;
   const float y4 = y3 + 80.0f * S;
   const float y5 = y4 + 60.0f * S;
-  DrawCentredNumber(W, y1, "Score: %d", entry.score, kScoreColour);
-  DrawCentredNumber(W, y2, "Rank: #%d", entry.rank, plain);
-  DrawCentredNumber(W, y3, "Level Completed: %d", entry.level, kLevelColour);
+  ImGui::SetCursorPosY(y1);
+  UI::CentredNumber(W, "Score: %d", entry.score, UI::kScoreColour);
+  ImGui::SetCursorPosY(y2);
+  UI::CentredNumber(W, "Rank: #%d", entry.rank, plain);
+  ImGui::SetCursorPosY(y3);
+  UI::CentredNumber(W, "Level Completed: %d", entry.level, UI::kLevelColour);
   ImGui::SetCursorPosY(y4);
   UI::CentredText(W, "Enter Your Initials:");
 
   for (int i = 0; i < kLetters; ++i) {
     const char letter[2] = {entry.initials[i], '\0'};
-    ImVec4 colour = kLetterGreen;
+    ImVec4 colour = UI::kBrightGreen;
     if (i == entry.selectedLetter) {
       entry.blinkTimer += ImGui::GetIO().DeltaTime;
       colour = ImVec4(1.0f, 1.0f, 0.0f, 0.5f + 0.5f * std::sin(5.0f * entry.blinkTimer));

@@ -1,5 +1,6 @@
 #include "ui/screen_style.h"
 
+#include <cstdio>
 #include <iostream>
 
 #include "GW/GInput.h"
@@ -46,6 +47,12 @@ void CentredText(float width, const char* text) {
 void CentredText(float width, const char* text, const ImVec4& colour) {
   CentreCursorForText(width, text);
   ImGui::TextColored(colour, "%s", text);
+}
+
+void CentredNumber(float width, const char* format, int value, const ImVec4& colour) {
+  char line[64];
+  std::snprintf(line, sizeof(line), format, value);
+  CentredText(width, line, colour);
 }
 
 void PushButtonColours(const ImVec4& hovered, const ImVec4& pressed) {

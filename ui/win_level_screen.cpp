@@ -3,13 +3,12 @@
 // Nothing in the game switches to this screen: a won game ends on the game-over screen,
 // which shows the same outcome and offers initials and the way back to the menu.
 #include <algorithm>
-#include <cstdio>
 #include <iostream>
 
 #include "components/GAME.h"
 #include "components/UI.h"
 #include "components/UTIL.h"
-#include "ui/initial_entry.h"
+#include "ui/high_score_screens.h"
 #include "ui/screen_style.h"
 #include "ui/screens.h"
 
@@ -17,8 +16,6 @@ namespace {
 
 constexpr ImGuiWindowFlags kWinWindowFlags =
     ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoCollapse;
-constexpr ImVec4 kSecuredGreen(0.0f, 1.0f, 0.0f, 1.0f);
-constexpr ImVec4 kScoreColour(0.0f, 1.0f, 0.5f, 1.0f);
 constexpr float kWinFontFactor = 2.5f;
 constexpr size_t kBoardRows = 10;
 
@@ -27,18 +24,15 @@ void DrawWin(UI::ScreenContext& context, const GAME::Score& score) {
   const float factor = kWinFontFactor * context.scale;
   UI::PushScreenFont(context.uiManager->titleFont, factor);
   ImGui::SetCursorPosY(context.height * 0.2f);
-  UI::CentredText(W, "SYSTEM SECURED!", kSecuredGreen);
+  UI::CentredText(W, "SYSTEM SECURED!", UI::kBrightGreen);
   UI::PopScreenFont();
 
   UI::PushScreenFont(context.uiManager->bodyFont, factor);
   UI::CentredText(W, "All viruses eliminated!");
   ImGui::Spacing();
   ImGui::Spacing();
-  char line[64];
-  std::snprintf(line, sizeof(line), "Final Score: %d", score.score);
-  UI::CentredText(W, line, kScoreColour);
-  std::snprintf(line, sizeof(line), "Viruses Cleared: %d", score.virusesCleared);
-  UI::CentredText(W, line);
+  UI::CentredNumber(W, "Final Score: %d", score.score, UI::kScoreColour);
+  UI::CentredNumber(W, "Viruses Cleared: %d", score.virusesCleared, ImGui::GetStyleColorVec4(ImGuiCol_Text));
   UI::PopScreenFont();
 }
 
