@@ -279,9 +279,22 @@ TEST(GameConfigLifetime, MissingDefaultsAndSyntaxErrorsStopLoading) {
         GameConfig config;
         ADD_FAILURE() << "loaded a broken file";
     } catch (const std::logic_error& error) {
-        EXPECT_STREQ(error.what(), "l.1: ini parsing failed, section not closed");
+        EXPECT_STREQ(error.what(), "../defaults.ini: l.1: ini parsing failed, section not closed");
     }
     EXPECT_FALSE(fs::exists(folder.path() / "saved.ini")) << "a configuration that failed to load is not saved";
+
+    // A damaged saved file is named, with the way back to the defaults.
+    WriteFile(folder.path() / "defaults.ini", "[Window]\n");
+    WriteFile(folder.path() / "saved.ini", "[Window]\nwidth\n");
+    try {
+        GameConfig config;
+        ADD_FAILURE() << "loaded a broken file";
+    } catch (const std::logic_error& error) {
+        EXPECT_STREQ(error.what(),
+                     "../saved.ini: l.2: ini parsing failed, no '=' found (removing ../saved.ini returns to the "
+                     "settings of ../defaults.ini)");
+    }
+    EXPECT_EQ(ReadFile(folder.path() / "saved.ini"), "[Window]\nwidth\n");
 }
 
 TEST(GameConfigLifetime, InMemoryConfigurationNeverSaves) {
