@@ -84,6 +84,28 @@ TEST(HighScoreFile, EqualScoresKeepFileOrderAndAFullTableNeedsAStrictlyHigherSco
   testing::internal::GetCapturedStdout();
 }
 
+// Every row that loads is written so that it loads again unchanged, also the odd ones a
+// hand-edited file can give.
+TEST(HighScoreFile, EveryRowThatLoadsSurvivesASaveAndAReload) {
+  TemporaryWorkDir dir;
+  TemporaryWorkDir::WriteFile("highscores.dat",
+                              "AAA|30|2|3|2025-01-01\n"
+                              "BBB|20|2|3||sixth field\n"        // empty date
+                              "CCC|10|2|3|2025\r|sixth field\n"  // date ending in CR
+                              "|5| 1|-0|x y\n");                  // empty initials, odd numbers
+  testing::internal::CaptureStdout();
+  const std::vector<HighScoreEntry> loaded = LoadHighScores();
+  ASSERT_EQ(loaded.size(), 4u);
+  EXPECT_EQ(loaded[1].date, "");
+  EXPECT_EQ(loaded[2].date, "2025\r");
+  ASSERT_TRUE(SaveHighScores(loaded));
+  const std::vector<HighScoreEntry> reloaded = LoadHighScores();
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(reloaded, loaded);
+  EXPECT_EQ(TemporaryWorkDir::ReadFile("highscores.dat").substr(0, 22), "AAA|30|2|3|2025-01-01\n")
+      << "an ordinary row keeps the plain form";
+}
+
 TEST(HighScoreFile, SaveWritesAtMostTenRowsAndReplacesTheFileWhole) {
   TemporaryWorkDir dir;
   std::vector<HighScoreEntry> rows;
@@ -97,16 +119,18 @@ TEST(HighScoreFile, SaveWritesAtMostTenRowsAndReplacesTheFileWhole) {
   EXPECT_FALSE(std::filesystem::exists("highscores.dat.tmp"));
 }
 
-TEST(HighScoreFile, AFailedSaveLeavesThePreviousTableAndReportsTheError) {
+TEST(HighScoreFile, AFailedSaveLeavesWhatStandsThereAndReportsTheError) {
   TemporaryWorkDir dir;
-  const std::string before = "OLD|5|1|1|2025-01-01\n";
-  TemporaryWorkDir::WriteFile("highscores.dat", before);
-  // A folder where the temporary file must go makes the write fail for any user.
-  std::filesystem::create_directory("highscores.dat.tmp");
+  // A folder where the file should be makes the write fail for any user.
+  std::filesystem::create_directory("highscores.dat");
+  TemporaryWorkDir::WriteFile("highscores.dat/kept", "x");
   testing::internal::CaptureStdout();
   EXPECT_FALSE(SaveHighScores({{"NEW", 9, 1, 1, "2025-01-02"}}));
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "[HighScore] ERROR: Could not open file for writing!\n");
-  EXPECT_EQ(TemporaryWorkDir::ReadFile("highscores.dat"), before);
+  EXPECT_EQ(TemporaryWorkDir::ReadFile("highscores.dat/kept"), "x");
+  int entries = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(".")) entries += !entry.path().empty();
+  EXPECT_EQ(entries, 1) << "no temporary file is left behind";
 }
 
 TEST(HighScoreFile, DateIsTheLocalCalendarDate) {
