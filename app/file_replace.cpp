@@ -62,16 +62,19 @@ bool WriteAll(int fd, const std::string& data) {
 void RemoveStaleTemporaries(const fs::path& target) {
     const std::string prefix = TemporaryPrefix(target);
     std::error_code error;
-    for (const fs::directory_entry& entry : fs::directory_iterator(FolderOf(target), error)) {
-        const std::string name = entry.path().filename().string();
+    // Stepped with error codes: the configuration is saved from a destructor, where nothing
+    // may throw.
+    for (fs::directory_iterator entry(FolderOf(target), error), end; !error && entry != end;
+         entry.increment(error)) {
+        const std::string name = entry->path().filename().string();
         if (name.size() != prefix.size() + kTemporarySuffixLength || name.compare(0, prefix.size(), prefix) != 0) {
             continue;
         }
-        const int fd = ::open(entry.path().c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+        const int fd = ::open(entry->path().c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
         if (fd < 0) continue;
         struct stat info {};
         if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
-            ::unlink(entry.path().c_str());
+            ::unlink(entry->path().c_str());
         }
         ::close(fd);
     }

@@ -16,8 +16,8 @@ constexpr const char* kApiPath = "/sb/api.php";
 constexpr std::size_t kMaxReplyShown = 200;
 
 void PrintRequestError(const std::string& libraryError) {
-    // The library's own text and number, e.g. "Error: Connection (2)". Never the URL: it
-    // carries the access identifier.
+    // The library's own text and number, e.g. "Error: Connection (2)", or the limit the
+    // request ran into. Never the URL: it carries the access identifier.
     std::cout << "Error: " << libraryError << "\n";
 }
 
@@ -36,10 +36,6 @@ int32_t ClampToInt32(long value) {
     if (value < INT32_MIN) return INT32_MIN;
     return static_cast<int32_t>(value);
 }
-
-}  // namespace
-
-namespace {
 
 bool MatchesIgnoringCase(const std::string& text, std::size_t at, const std::string& word) {
     if (text.size() - at < word.size()) return false;

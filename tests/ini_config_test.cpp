@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <iterator>
 #include <sstream>
 #include <stdexcept>
 
@@ -242,6 +243,17 @@ TEST(ConfigSave, AtomicOwnerOnlyAndFailuresReported) {
     testing::internal::CaptureStderr();
     EXPECT_FALSE(SaveIniFileAtomically(document, missingFolder.string()));
     EXPECT_NE(testing::internal::GetCapturedStderr().find("Could not save"), std::string::npos);
+
+    // A folder standing where the file should be stays as it is.
+    const fs::path folderInTheWay = folder.path() / "taken.ini";
+    fs::create_directory(folderInTheWay);
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(SaveIniFileAtomically(document, folderInTheWay.string()));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "[Config] Could not save " + folderInTheWay.string() + ": Is a directory\n");
+    EXPECT_TRUE(fs::is_directory(folderInTheWay));
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 2)
+        << "no temporary file is left behind";
 }
 
 TEST(GameConfigLifetime, LoadsChosenFileAndSavesWhenDestroyed) {
