@@ -18,6 +18,11 @@ std::string TenRows(int lowest) {
   return text;
 }
 
+int EntriesInWorkingFolder() {
+  const std::filesystem::directory_iterator entries(".");
+  return static_cast<int>(std::distance(begin(entries), end(entries)));
+}
+
 }  // namespace
 
 TEST(HighScoreFile, MissingFileIsAnEmptyTableThatQualifiesAnything) {
@@ -116,7 +121,7 @@ TEST(HighScoreFile, SaveWritesAtMostTenRowsAndReplacesTheFileWhole) {
   const std::string text = TemporaryWorkDir::ReadFile("highscores.dat");
   EXPECT_EQ(text.substr(0, 42), "ABC|1000|3|-1|2025-01-31\nABC|999|3|-1|2025");
   EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 10);
-  EXPECT_FALSE(std::filesystem::exists("highscores.dat.tmp"));
+  EXPECT_EQ(EntriesInWorkingFolder(), 1) << "no temporary file is left behind";
 }
 
 TEST(HighScoreFile, AFailedSaveLeavesWhatStandsThereAndReportsTheError) {
@@ -128,9 +133,7 @@ TEST(HighScoreFile, AFailedSaveLeavesWhatStandsThereAndReportsTheError) {
   EXPECT_FALSE(SaveHighScores({{"NEW", 9, 1, 1, "2025-01-02"}}));
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "[HighScore] ERROR: Could not open file for writing!\n");
   EXPECT_EQ(TemporaryWorkDir::ReadFile("highscores.dat/kept"), "x");
-  int entries = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(".")) entries += !entry.path().empty();
-  EXPECT_EQ(entries, 1) << "no temporary file is left behind";
+  EXPECT_EQ(EntriesInWorkingFolder(), 1) << "no temporary file is left behind";
 }
 
 TEST(HighScoreFile, DateIsTheLocalCalendarDate) {
