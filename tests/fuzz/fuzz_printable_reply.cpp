@@ -1,29 +1,69 @@
-// The leaderboard reply as the console shows it: whatever the server sends, the line holds no
-// control byte and no spelling of the access identifier. The input's first line gives the
-// identifier, the rest is the reply. Identifiers are what the server hands out (a UUID), so
-// the line's bytes are mapped onto letters, digits and "-".
+// The leaderboard reply as the console shows it: whatever the server sends, the line is valid
+// UTF-8 with no control character, no bidirectional formatting character and no spelling of
+// the access identifier in any letter case. The input's first line gives the identifier (its
+// bytes mapped onto visible ASCII, as identifiers are tokens, leaving out the "*" the mask is
+// made of), the rest is the reply.
+#include <cctype>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
 #include "fuzz_check.h"
-#include "scores/printable_reply.h"
+#include "scores/leaderboard_reply.h"
 
 namespace {
 
 std::string IdentifierFrom(const std::string& line) {
-  static const char kAlphabet[] = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ-";
   std::string identifier;
-  for (const char c : line) identifier += kAlphabet[static_cast<unsigned char>(c) % (sizeof kAlphabet - 1)];
+  for (const char c : line) {
+    const char mapped = static_cast<char>(0x21 + static_cast<unsigned char>(c) % 94);
+    identifier += mapped == '*' ? '#' : mapped;
+  }
   return identifier;
 }
 
-bool IsControlByte(const std::string& text, std::size_t at) {
-  const unsigned char c = static_cast<unsigned char>(text[at]);
-  if (c < 0x20 || c == 0x7F) return true;
-  // A C1 control in its UTF-8 form.
-  return c == 0xC2 && at + 1 < text.size() && static_cast<unsigned char>(text[at + 1]) >= 0x80 &&
-         static_cast<unsigned char>(text[at + 1]) <= 0x9F;
+std::string Lowered(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+// Walks the text as UTF-8; false at a malformed sequence or a character that must not reach
+// a terminal.
+bool IsSafeText(const std::string& text) {
+  for (std::size_t at = 0; at < text.size();) {
+    const unsigned char lead = static_cast<unsigned char>(text[at]);
+    std::size_t length = 0;
+    std::uint32_t code = 0;
+    if (lead < 0x80) {
+      length = 1;
+      code = lead;
+    } else if (lead >= 0xC2 && lead <= 0xDF) {
+      length = 2;
+      code = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+      length = 3;
+      code = lead & 0x0F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+      length = 4;
+      code = lead & 0x07;
+    } else {
+      return false;
+    }
+    if (at + length > text.size()) return false;
+    for (std::size_t i = 1; i < length; ++i) {
+      const unsigned char next = static_cast<unsigned char>(text[at + i]);
+      if ((next & 0xC0) != 0x80) return false;
+      code = (code << 6) | (next & 0x3F);
+    }
+    const bool overlong = (length == 3 && code < 0x800) || (length == 4 && code < 0x10000);
+    const bool surrogate = code >= 0xD800 && code <= 0xDFFF;
+    const bool control = code < 0x20 || (code >= 0x7F && code <= 0x9F);
+    const bool bidi = code == 0x061C || code == 0x200E || code == 0x200F || (code >= 0x202A && code <= 0x202E) ||
+                      (code >= 0x2066 && code <= 0x2069);
+    if (overlong || surrogate || control || bidi || code > 0x10FFFF) return false;
+    at += length;
+  }
+  return true;
 }
 
 }  // namespace
@@ -36,7 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string body = input.substr(lineEnd + 1);
 
   const std::string shown = PrintableReply(body, accessId);
-  for (std::size_t at = 0; at < shown.size(); ++at) FUZZ_CHECK(!IsControlByte(shown, at));
-  if (!accessId.empty()) FUZZ_CHECK(shown.find(accessId) == std::string::npos);
+  FUZZ_CHECK(IsSafeText(shown));
+  if (!accessId.empty()) FUZZ_CHECK(Lowered(shown).find(Lowered(accessId)) == std::string::npos);
   return 0;
 }
