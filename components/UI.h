@@ -53,6 +53,55 @@ struct PlayButtonPressed {};
 
 }  // namespace UI
 
+// ---- Screens ----
+
+namespace UI {
+
+// The splash screens in the order they are shown; DONE once the sequence is over.
+enum class SplashScreen : int32_t {
+    STUDIO_LOGO = 0,
+    GATEWARE_LOGO = 1,
+    VULKAN_LOGO = 2,
+    ENTT_LOGO = 3,
+    DONE = 4,
+};
+
+// Context variable: where the splash sequence stands. Made by the first screen frame and kept
+// (at DONE) for the rest of the run.
+struct SplashScreenManager {
+    SplashScreen currentScreen = SplashScreen::STUDIO_LOGO;
+    float timer = 0.0f;  // seconds spent in the current phase
+    float fadeInDuration = 1.0f;
+    float displayDuration = 2.0f;
+    float fadeOutDuration = 1.0f;
+    float alpha = 0.0f;  // opacity of the current screen's content
+    bool fadingIn = true;
+    bool fadingOut = false;
+};
+
+// Context variable: three initials being typed for a new high score. Armed by the game-over
+// (or level-win) screen, edited by the initials entry, erased on the way back to the menu.
+struct InitialEntryState {
+    bool active = false;  // the game-over state shows the initials entry while set
+    int32_t score = 0;
+    int32_t virusesCleared = 0;
+    int32_t level = 1;
+    int32_t rank = 0;
+    char initials[4] = {'A', 'A', 'A', '\0'};
+    int32_t selectedLetter = 0;  // 0 to 2
+    float blinkTimer = 0.0f;     // seconds; pulses the selected letter
+};
+
+// Context variable: how far the credits have scrolled. Made by the credits screen's first
+// frame; its back button resets it.
+struct CreditsScrollState {
+    float scrollOffset = 0.0f;  // pixels the list has moved up, never below 0
+    float scrollSpeed = 20.0f;  // automatic rate before the factor 0.5
+    bool autoScroll = true;
+};
+
+}  // namespace UI
+
 // ---- Online leaderboard ----
 #include <cstdint>
 #include <memory>

@@ -2,6 +2,8 @@
 // window-manager close request, a fatal empty shader seen through a pipe, and a frame of the
 // real level once a game has started.
 #include <gtest/gtest.h>
+#include <imgui.h>
+#include <imgui_internal.h>
 #include <stb/stb_image_write.h>
 
 #include <algorithm>
@@ -19,6 +21,7 @@
 #include "components/DRAW.h"
 #include "components/GAME.h"
 #include "components/UI.h"
+#include "components/UTIL.h"
 
 namespace fs = std::filesystem;
 
@@ -162,12 +165,16 @@ TEST_F(GameFolderTest, AFrameOfTheRunningGameShowsTheLevelOverTheClearColour) {
   fs::current_path(root / "bin");
   entt::registry registry;
   StartUp(registry);
-  registry.ctx().get<entt::dispatcher>().trigger(UI::PlayButtonPressed{});
+  registry.ctx().emplace<UTIL::DeltaTime>(UTIL::DeltaTime{1.0 / 60.0});  // the main loop's, which this test stands in for
   const entt::entity app = registry.view<DRAW::VulkanRenderer>().front();
   auto pass = [&] {
     for (entt::entity manager : registry.view<GAME::GameManager>()) registry.patch<GAME::GameManager>(manager);
     registry.patch<APP::Window>(app);
   };
+  // Past the splash to the menus, then a game, whose board shows under the heads-up display.
+  registry.ctx().emplace<UI::SplashScreenManager>().currentScreen = UI::SplashScreen::DONE;
+  pass();
+  registry.ctx().get<entt::dispatcher>().trigger(UI::PlayButtonPressed{});
   auto capture = [&](const char* keep) {
     auto& surface = registry.get<DRAW::VulkanRenderer>(app).surface;
     surface.RequestCapture();
@@ -201,10 +208,28 @@ TEST_F(GameFolderTest, AFrameOfTheRunningGameShowsTheLevelOverTheClearColour) {
   EXPECT_LT(clear, 1280u * 720u / 2) << "the level's meshes should cover most of the picture";
   EXPECT_GT(colourful, 2000u) << "the board and its pieces should show in colour";
 
-  // With every mesh hidden, only the clear colour is left.
+  // With every mesh hidden, only the clear colour is left outside the display's windows.
   for (entt::entity mesh : registry.view<DRAW::GeometryData>()) registry.emplace_or_replace<DRAW::DoNotRender>(mesh);
-  count(capture(nullptr), clear, colourful);
-  EXPECT_EQ(clear, 1280u * 720u);
+  const std::vector<uint8_t> bare = capture(nullptr);
+  size_t covered = 0;
+  std::vector<uint8_t> outsideWindows;
+  for (int y = 0; y < 720; ++y) {
+    for (int x = 0; x < 1280; ++x) {
+      bool inWindow = false;
+      for (ImGuiWindow* window : ImGui::GetCurrentContext()->Windows) {
+        inWindow |= window->Active && x >= window->Pos.x && x < window->Pos.x + window->Size.x &&
+                    y >= window->Pos.y && y < window->Pos.y + window->Size.y;
+      }
+      const size_t at = (static_cast<size_t>(y) * 1280 + x) * 4;
+      if (inWindow) {
+        ++covered;
+      } else {
+        outsideWindows.insert(outsideWindows.end(), bare.begin() + at, bare.begin() + at + 4);
+      }
+    }
+  }
+  count(outsideWindows, clear, colourful);
+  EXPECT_EQ(clear, 1280u * 720u - covered);
   registry.clear<DRAW::VulkanRenderer>();
   registry.clear();
 }

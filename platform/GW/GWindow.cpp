@@ -20,6 +20,9 @@ struct GWindow::State {
     Uint32 windowId = 0;
     bool videoStarted = false;
     bool closeRequested = false;
+    bool detached = false;
+    unsigned int detachedWidth = 0;
+    unsigned int detachedHeight = 0;
     std::vector<std::function<void()>> closeListeners;
     std::vector<MessageListener> messageListeners;
 
@@ -166,6 +169,10 @@ GReturn GWindow::PumpMessages() {
 
 GReturn GWindow::QueryClientWidth(unsigned int& width) const {
     if (!state_) return GReturn::EMPTY_PROXY;
+    if (state_->detached) {
+        width = state_->detachedWidth;
+        return GReturn::SUCCESS;
+    }
     if (state_->window == nullptr) return GReturn::FAILURE;
     int w = 0, h = 0;
     SDL_GetWindowSize(state_->window, &w, &h);
@@ -175,6 +182,10 @@ GReturn GWindow::QueryClientWidth(unsigned int& width) const {
 
 GReturn GWindow::QueryClientHeight(unsigned int& height) const {
     if (!state_) return GReturn::EMPTY_PROXY;
+    if (state_->detached) {
+        height = state_->detachedHeight;
+        return GReturn::SUCCESS;
+    }
     if (state_->window == nullptr) return GReturn::FAILURE;
     int w = 0, h = 0;
     SDL_GetWindowSize(state_->window, &w, &h);
@@ -192,6 +203,21 @@ void GWindow::AddMessageListener(std::weak_ptr<void> owner, std::function<void()
                                  std::function<void(const SDL_Event&)> onMessage) {
     if (!state_) return;
     state_->messageListeners.push_back({std::move(owner), std::move(pumpStarting), std::move(onMessage)});
+}
+
+GReturn GWindow::InitDetached(unsigned int width, unsigned int height) {
+    auto state = std::make_shared<State>();
+    state->detached = true;
+    state->detachedWidth = width;
+    state->detachedHeight = height;
+    state_ = std::move(state);
+    return GReturn::SUCCESS;
+}
+
+void GWindow::SimulateClientSize(unsigned int width, unsigned int height) {
+    if (!state_ || !state_->detached) return;
+    state_->detachedWidth = width;
+    state_->detachedHeight = height;
 }
 
 }  // namespace SYSTEM

@@ -60,6 +60,11 @@ public:
     void AddMessageListener(std::weak_ptr<void> owner, std::function<void()> pumpStarting,
                             std::function<void(const SDL_Event&)> onMessage);
 
+    // Test seam: a window with no SDL window behind it, only a client size that the screens
+    // can query. It never pumps and never closes.
+    GReturn InitDetached(unsigned int width, unsigned int height);
+    void SimulateClientSize(unsigned int width, unsigned int height);
+
     struct State;
 
 private:

@@ -81,6 +81,12 @@ RenderHarness::RenderHarness(const RenderHarnessOptions& options) : options_(opt
   registry_.ctx().emplace<UI::UIManager>();
   application_ = SetUpApplication(registry_);
   registry_.ctx().emplace<UTIL::DeltaTime>();
+  // The splash and the menus cover the whole window; the board shows under the heads-up
+  // display, so the harness goes straight there: the splash over, the one hand-off frame,
+  // then the display of a running game.
+  registry_.ctx().emplace<UI::SplashScreenManager>().currentScreen = UI::SplashScreen::DONE;
+  Pass();
+  registry_.ctx().get<UI::UIManager>().state = UI::UIState::IN_GAME_HUD;
 }
 
 RenderHarness::~RenderHarness() {

@@ -16,7 +16,8 @@ struct RenderHarnessOptions {
 
 class RenderHarness {
  public:
-  // Runs the connectors, makes the configuration, the UI manager and the application entity.
+  // Runs the connectors, makes the configuration, the UI manager and the application entity,
+  // and leaves the screens on the heads-up display (one pass drawn).
   explicit RenderHarness(const RenderHarnessOptions& options);
   ~RenderHarness();
 
