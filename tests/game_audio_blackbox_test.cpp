@@ -28,13 +28,9 @@ TEST(GameAudio, DISABLED_MciErrorLinesAppearAfterTheNarrowOutput) {
          testsupport::ReadFile(logs / "game.out").find("[MCI ERROR] Command: close") == std::string::npos) {
     std::this_thread::sleep_for(50ms);
   }
-  int closerStatus = -1;
-  const pid_t closer = testsupport::detail::Spawn(
-      {std::string(VEXBANE_TOOLS_DIR) + "/vexbane_close_window", "--pid", std::to_string(gamePid), "Vexbane", "30"}, logs, logs / "close.out",
-      logs / "close.err", true);
-  testsupport::detail::Wait(closer, 40s, closerStatus);
+  const bool closed = testsupport::CloseGameWindow(gamePid, logs, 30);
   int exitStatus = -1;
-  const bool exited = testsupport::detail::Wait(gamePid, 60s, exitStatus);
+  const bool exited = testsupport::detail::Wait(gamePid, closed ? 60s : 5s, exitStatus);
   const std::string output = testsupport::ReadFile(logs / "game.out");
   const std::string diagnostics = "\n--- stdout ---\n" + output;
   ASSERT_TRUE(exited) << diagnostics;
