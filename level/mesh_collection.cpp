@@ -14,6 +14,12 @@ void DestroyMeshEntities(entt::registry& registry, entt::entity entity) {
     }
 }
 
+void DestroyWithMeshes(entt::registry& registry, entt::entity entity) {
+    if (!registry.valid(entity)) return;
+    if (registry.all_of<UTIL::MeshCollection>(entity)) DestroyMeshEntities(registry, entity);
+    registry.destroy(entity);
+}
+
 void ConnectMeshCollectionSystems(entt::registry& registry) {
     registry.on_destroy<UTIL::MeshCollection>().disconnect<&DestroyMeshEntities>();
     registry.on_destroy<UTIL::MeshCollection>().connect<&DestroyMeshEntities>();
