@@ -1,9 +1,9 @@
 // The HTTP exchange with the online leaderboard server: fetch the ten scores, save them.
-#include <climits>
 #include <cstdlib>
 #include <iostream>
 #include <nlohmann/json.hpp>
 
+#include "app/clamp_to_int32.h"
 #include "components/UI.h"
 
 namespace {
@@ -70,12 +70,6 @@ std::string PrintableReply(const std::string& body, const std::string& accessId)
         shown += "...";
     }
     return shown;
-}
-
-int32_t ClampToInt32(long value) {
-    if (value > INT32_MAX) return INT32_MAX;
-    if (value < INT32_MIN) return INT32_MIN;
-    return static_cast<int32_t>(value);
 }
 
 }  // namespace
