@@ -93,20 +93,21 @@ uint64_t GrowInstanceCapacity(uint64_t capacity, uint64_t needed) {
   return capacity;
 }
 
-void CreateGpuBuffer(VkPhysicalDevice physicalDevice, VkDevice device, uint64_t size,
-                     VkBufferUsageFlags usage, VkMemoryPropertyFlags properties, VkBuffer* buffer,
-                     VkDeviceMemory* memory) {
+VkResult CreateGpuBuffer(VkPhysicalDevice physicalDevice, VkDevice device, uint64_t size,
+                         VkBufferUsageFlags usage, VkMemoryPropertyFlags properties, VkBuffer* buffer,
+                         VkDeviceMemory* memory) {
   *buffer = VK_NULL_HANDLE;
   *memory = VK_NULL_HANDLE;
-  if (!device || size == 0) return;
+  if (!device || size == 0) return VK_SUCCESS;
   VkBufferCreateInfo info{};
   info.sType = VK_STRUCTURE_TYPE_BUFFER_CREATE_INFO;
   info.size = size;
   info.usage = usage;
   info.sharingMode = VK_SHARING_MODE_EXCLUSIVE;
-  if (vkCreateBuffer(device, &info, nullptr, buffer) != VK_SUCCESS) {
+  VkResult result = vkCreateBuffer(device, &info, nullptr, buffer);
+  if (result != VK_SUCCESS) {
     *buffer = VK_NULL_HANDLE;
-    return;
+    return result;
   }
   VkMemoryRequirements requirements{};
   vkGetBufferMemoryRequirements(device, *buffer, &requirements);
@@ -118,20 +119,22 @@ void CreateGpuBuffer(VkPhysicalDevice physicalDevice, VkDevice device, uint64_t 
     std::cout << "[VulkanBuffers] No memory type fits a buffer of " << size << " bytes" << std::endl;
     vkDestroyBuffer(device, *buffer, nullptr);
     *buffer = VK_NULL_HANDLE;
-    return;
+    return VK_ERROR_OUT_OF_DEVICE_MEMORY;
   }
   VkMemoryAllocateInfo allocate{};
   allocate.sType = VK_STRUCTURE_TYPE_MEMORY_ALLOCATE_INFO;
   allocate.allocationSize = requirements.size;
   allocate.memoryTypeIndex = type;
-  if (vkAllocateMemory(device, &allocate, nullptr, memory) != VK_SUCCESS) {
+  result = vkAllocateMemory(device, &allocate, nullptr, memory);
+  if (result == VK_SUCCESS) result = vkBindBufferMemory(device, *buffer, *memory, 0);
+  if (result != VK_SUCCESS) {
     // An unbound buffer is unusable: drop it so no descriptor or draw ever names it.
+    if (*memory) vkFreeMemory(device, *memory, nullptr);
     vkDestroyBuffer(device, *buffer, nullptr);
     *buffer = VK_NULL_HANDLE;
     *memory = VK_NULL_HANDLE;
-    return;
   }
-  vkBindBufferMemory(device, *buffer, *memory, 0);
+  return result;
 }
 
 VkResult WriteGpuMemory(VkDevice device, VkDeviceMemory memory, const void* source, uint32_t size) {
