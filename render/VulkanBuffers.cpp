@@ -69,10 +69,10 @@ void UploadLevelArray(entt::registry& registry, entt::entity entity, VkBufferUsa
     const uint64_t size = data->size() * sizeof(Element);
     CreateGpuBuffer(renderer->physicalDevice, renderer->device, size, usage, kHostMemory,
                     &component.buffer, &component.memory);
-    if (component.memory) WriteGpuMemory(renderer->device, component.memory, data->data(),
-                                         static_cast<uint32_t>(size));
+    if (component.memory)
+      VkResultCheck(WriteGpuMemory(renderer->device, component.memory, data->data(), static_cast<uint32_t>(size)));
   }
-  vkDeviceWaitIdle(renderer->device);
+  VkResultCheck(vkDeviceWaitIdle(renderer->device));
   registry.remove<std::vector<Element>>(entity);
 }
 
@@ -81,7 +81,7 @@ void FreeLevelBuffer(entt::registry& registry, entt::entity entity) {
   auto* component = registry.try_get<Component>(entity);
   auto* renderer = registry.try_get<DRAW::VulkanRenderer>(entity);
   if (!component || !renderer || !renderer->device) return;
-  vkDeviceWaitIdle(renderer->device);
+  vkDeviceWaitIdle(renderer->device);  // freeing goes on whatever the device reports
   DestroyBufferPair(renderer->device, component->buffer, component->memory);
 }
 
@@ -126,10 +126,12 @@ VkResult CreateGpuBuffer(VkPhysicalDevice physicalDevice, VkDevice device, uint6
   allocate.allocationSize = requirements.size;
   allocate.memoryTypeIndex = type;
   result = vkAllocateMemory(device, &allocate, nullptr, memory);
-  if (result == VK_SUCCESS) result = vkBindBufferMemory(device, *buffer, *memory, 0);
+  if (result == VK_SUCCESS) {
+    result = vkBindBufferMemory(device, *buffer, *memory, 0);
+    if (result != VK_SUCCESS) vkFreeMemory(device, *memory, nullptr);
+  }
   if (result != VK_SUCCESS) {
     // An unbound buffer is unusable: drop it so no descriptor or draw ever names it.
-    if (*memory) vkFreeMemory(device, *memory, nullptr);
     vkDestroyBuffer(device, *buffer, nullptr);
     *buffer = VK_NULL_HANDLE;
     *memory = VK_NULL_HANDLE;
@@ -216,12 +218,12 @@ void UploadInstances(entt::registry& registry, entt::entity entity) {
   }
   if (count > 0) {
     const unsigned int image = CurrentImage(*renderer);
-    vkDeviceWaitIdle(renderer->device);
+    VkResultCheck(vkDeviceWaitIdle(renderer->device));
     if (image < instances.memories.size() && instances.memories[image])
-      WriteGpuMemory(renderer->device, instances.memories[image], records->data(),
-                     static_cast<uint32_t>(count * kInstanceRecordSize));
+      VkResultCheck(WriteGpuMemory(renderer->device, instances.memories[image], records->data(),
+                                   static_cast<uint32_t>(count * kInstanceRecordSize)));
   }
-  vkDeviceWaitIdle(renderer->device);
+  VkResultCheck(vkDeviceWaitIdle(renderer->device));
   registry.remove<std::vector<DRAW::GPUInstance>>(entity);
 }
 
@@ -229,7 +231,7 @@ void FreeInstanceBuffers(entt::registry& registry, entt::entity entity) {
   auto* instances = registry.try_get<DRAW::VulkanGPUInstanceBuffer>(entity);
   auto* renderer = registry.try_get<DRAW::VulkanRenderer>(entity);
   if (!instances || !renderer || !renderer->device) return;
-  vkDeviceWaitIdle(renderer->device);
+  vkDeviceWaitIdle(renderer->device);  // freeing goes on whatever the device reports
   for (VkBuffer& buffer : instances->buffers) {
     if (buffer) vkDestroyBuffer(renderer->device, buffer, nullptr);
     buffer = VK_NULL_HANDLE;
@@ -269,7 +271,7 @@ void UploadSceneData(entt::registry& registry, entt::entity entity) {
   auto& uniforms = registry.get<DRAW::VulkanUniformBuffer>(entity);
   const unsigned int image = CurrentImage(*renderer);
   if (image < uniforms.memories.size() && uniforms.memories[image])
-    WriteGpuMemory(renderer->device, uniforms.memories[image], scene, sizeof(DRAW::SceneData));
+    VkResultCheck(WriteGpuMemory(renderer->device, uniforms.memories[image], scene, sizeof(DRAW::SceneData)));
 }
 
 void FreeUniformBuffers(entt::registry& registry, entt::entity entity) {

@@ -116,7 +116,7 @@ bool LoadImageTexture(entt::registry& registry, entt::entity* entity, const char
   poolInfo.sType = VK_STRUCTURE_TYPE_COMMAND_POOL_CREATE_INFO;
   poolInfo.flags = VK_COMMAND_POOL_CREATE_TRANSIENT_BIT | VK_COMMAND_POOL_CREATE_RESET_COMMAND_BUFFER_BIT;
   poolInfo.queueFamilyIndex = queueFamily;
-  vkCreateCommandPool(device, &poolInfo, nullptr, &texture->commandPool);
+  VkResultCheck(vkCreateCommandPool(device, &poolInfo, nullptr, &texture->commandPool));
 
   VkCommandBufferAllocateInfo allocate{};
 

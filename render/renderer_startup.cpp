@@ -43,7 +43,7 @@ VkShaderModule CompileShader(shaderc_compiler_t compiler, shaderc_compile_option
   info.codeSize = shaderc_result_get_length(result);
   info.pCode = reinterpret_cast<const uint32_t*>(shaderc_result_get_bytes(result));
   VkShaderModule module = VK_NULL_HANDLE;
-  vkCreateShaderModule(device, &info, nullptr, &module);
+  VkResultCheck(vkCreateShaderModule(device, &info, nullptr, &module));
   shaderc_result_release(result);
   return module;
 }
