@@ -101,10 +101,11 @@ inline bool Wait(pid_t pid, std::chrono::seconds timeout, int& exitStatus) {
 }  // namespace detail
 
 // Starts the game in game.bin(); with closeWindow, waits for its window titled "Vexbane",
-// records its size and sends the close request. Without a display, DISPLAY is removed from
-// the game's environment.
+// records its size and sends the close request, closeAfter after the start (the game draws
+// frames meanwhile). Without a display, DISPLAY is removed from the game's environment.
 inline GameRun RunGame(const GameFolderCopy& game, bool closeWindow, bool withDisplay = true,
-                       std::chrono::seconds timeout = std::chrono::seconds(120)) {
+                       std::chrono::seconds timeout = std::chrono::seconds(120),
+                       std::chrono::seconds closeAfter = std::chrono::seconds(0)) {
     const std::filesystem::path logs = game.root().parent_path();
     const std::filesystem::path outFile = logs / "game.out";
     const std::filesystem::path errFile = logs / "game.err";
@@ -112,6 +113,7 @@ inline GameRun RunGame(const GameFolderCopy& game, bool closeWindow, bool withDi
 
     GameRun run;
     if (closeWindow) {
+        std::this_thread::sleep_for(closeAfter);
         const std::filesystem::path sizeFile = logs / "close.out";
         const std::string tool = std::string(VEXBANE_TOOLS_DIR) + "/vexbane_close_window";
         const pid_t closer = detail::Spawn({tool, "--print-size", "--pid", std::to_string(gamePid), "Vexbane", "90"},
