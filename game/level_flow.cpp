@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/game_config.h"
 #include "audio/music_player.h"
 #include "components/DRAW.h"
 #include "components/UI.h"

@@ -5,6 +5,7 @@
 
 #include "app/clamp_to_int32.h"
 #include "components/UI.h"
+#include "scores/http_client.h"
 
 namespace {
 
