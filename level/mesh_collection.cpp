@@ -21,7 +21,7 @@ void DestroyWithMeshes(entt::registry& registry, entt::entity entity) {
 }
 
 void ConnectMeshCollectionSystems(entt::registry& registry) {
-    registry.on_destroy<UTIL::MeshCollection>().disconnect<&DestroyMeshEntities>();
+    // connect() first drops the same handler, so running this twice leaves one of each.
     registry.on_destroy<UTIL::MeshCollection>().connect<&DestroyMeshEntities>();
 }
 
