@@ -2,10 +2,13 @@
 // Components and context variables of the UI namespace shared by several subsystems.
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
 class GameConfig;
 struct ImFont;
 namespace UTIL { struct Input; }
+namespace httplib { class Client; }
 
 namespace UI {
 
@@ -103,14 +106,6 @@ struct CreditsScrollState {
 }  // namespace UI
 
 // ---- Online leaderboard ----
-#include <cstdint>
-#include <memory>
-#include <string>
-#include <vector>
-
-#include "scores/http_client.h"
-
-class GameConfig;
 
 namespace UI {
 
@@ -127,13 +122,18 @@ struct LeaderboardEntry {
 struct LeaderboardApi {
     std::string accessId;
     // Owned alone; the record moves but never copies, so two records never share a client.
-    HttpClientPtr client;
+    // (A shared pointer only because its deleter needs no complete client type here.)
+    std::shared_ptr<httplib::Client> client;
     char separator = ',';
     // Each request's deadline and reply size; tests shorten the deadline.
     HttpRequestLimits limits;
 
     // A record without a client: every request fails cleanly.
     LeaderboardApi() = default;
+    LeaderboardApi(const LeaderboardApi&) = delete;
+    LeaderboardApi& operator=(const LeaderboardApi&) = delete;
+    LeaderboardApi(LeaderboardApi&&) = default;
+    LeaderboardApi& operator=(LeaderboardApi&&) = default;
     // host is "name" or "name:port" (port 80 when none is given).
     LeaderboardApi(const std::string& accessId, const std::string& host);
 

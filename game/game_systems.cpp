@@ -329,12 +329,11 @@ void UpdateGame(entt::registry& registry, entt::entity manager) {
 }
 
 void ConnectGameSystems(entt::registry& registry) {
-  registry.on_update<GAME::GameManager>().disconnect<&UpdateGame>();
+  // connect() first drops the same handler, so running this twice leaves one of each.
   registry.on_update<GAME::GameManager>().connect<&UpdateGame>();
   // Bound to the registry whose dispatcher it is: a pointer kept from an earlier registry
   // would start the game in one that may no longer exist.
   auto& dispatcher = registry.ctx().emplace<entt::dispatcher>();  // main normally made it already
-  dispatcher.sink<UI::PlayButtonPressed>().disconnect<&OnPlayButtonPressed>(registry);
   dispatcher.sink<UI::PlayButtonPressed>().connect<&OnPlayButtonPressed>(registry);
 }
 

@@ -1,11 +1,11 @@
 // The HTTP exchange with the online leaderboard server: fetch the ten scores, save them.
 #include <cctype>
-#include <climits>
 #include <cstdint>
 #include <cstdlib>
 #include <iostream>
 #include <nlohmann/json.hpp>
 
+#include "app/clamp_to_int32.h"
 #include "components/UI.h"
 #include "scores/leaderboard_reply.h"
 
@@ -29,12 +29,6 @@ void PrintStatusError(int status) {
     // The request itself went through, so the library reports no error; what went wrong is
     // the server's answer.
     std::cout << "Error: server answered HTTP status " << status << "\n";
-}
-
-int32_t ClampToInt32(long value) {
-    if (value > INT32_MAX) return INT32_MAX;
-    if (value < INT32_MIN) return INT32_MIN;
-    return static_cast<int32_t>(value);
 }
 
 bool MatchesIgnoringCase(const std::string& text, std::size_t at, const std::string& word) {
