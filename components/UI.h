@@ -1,5 +1,6 @@
 #pragma once
 // Components and context variables of the UI namespace shared by several subsystems.
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -125,8 +126,8 @@ struct LeaderboardApi {
     // (A shared pointer only because its deleter needs no complete client type here.)
     std::shared_ptr<httplib::Client> client;
     char separator = ',';
-    // Each request's deadline and reply size; tests shorten the deadline.
-    HttpRequestLimits limits;
+    // Each request's deadline, from connect to the last byte of the reply; tests shorten it.
+    std::chrono::milliseconds requestDeadline{10000};
 
     // A record without a client: every request fails cleanly.
     LeaderboardApi() = default;

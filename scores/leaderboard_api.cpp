@@ -7,9 +7,17 @@
 
 #include "app/clamp_to_int32.h"
 #include "components/UI.h"
+#include "scores/http_client.h"
 #include "scores/leaderboard_reply.h"
 
 namespace {
+
+// The reply size cap is the same for every request; only the deadline is the record's own.
+HttpRequestLimits RequestLimits(std::chrono::milliseconds deadline) {
+    HttpRequestLimits limits;
+    limits.deadline = deadline;
+    return limits;
+}
 
 constexpr const char* kApiPath = "/sb/api.php";
 // A save reply is the server's free text; a line of it is plenty on a console.
@@ -130,7 +138,7 @@ bool LeaderboardApi::FetchScores(int32_t (&scores)[10]) {
         return false;
     }
     const std::string target = std::string(kApiPath) + "?uuid=" + accessId;
-    const HttpGetResult result = HttpGet(*client, target, limits);
+    const HttpGetResult result = HttpGet(*client, target, RequestLimits(requestDeadline));
     if (!result.responded) {
         PrintRequestError(result.error);
         return false;
@@ -191,7 +199,7 @@ bool LeaderboardApi::SaveScores(const int32_t (&scores)[10]) {
     }
     const std::string target =
         std::string(kApiPath) + "?uuid=" + accessId + "&scores=" + JoinScores(scores);
-    const HttpGetResult result = HttpGet(*client, target, limits);
+    const HttpGetResult result = HttpGet(*client, target, RequestLimits(requestDeadline));
     if (!result.responded) {
         PrintRequestError(result.error);
         return false;
