@@ -2,7 +2,6 @@
 // A game without a window: the real registry and game systems, configuration from INI text,
 // a detached input fed key by key, and a tick driven at a fixed 1/30 s the way the main loop
 // patches the game manager. Models for packets, viruses and the player are single meshes.
-#include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
