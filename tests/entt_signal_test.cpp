@@ -200,6 +200,31 @@ TEST_F(EnttSignalTest, DisconnectStopsOnlyThatHandler) {
     EXPECT_EQ(journal, std::vector<std::string>{"second"});
 }
 
+// Runs first (connected last): unhooks FirstHandler and itself, hooks SecondHandler, and
+// publishes the same signal again from inside.
+void Rewire(entt::registry& registry, entt::entity entity) {
+    journal.push_back("rewire");
+    registry.on_update<Armor>().disconnect<&FirstHandler>();
+    registry.on_update<Armor>().disconnect<&Rewire>();
+    registry.on_update<Armor>().connect<&SecondHandler>();
+    registry.patch<Armor>(entity);
+}
+
+TEST_F(EnttSignalTest, APublishCallsTheHandlersConnectedWhenItBegan) {
+    entt::registry other;
+    other.on_update<Armor>().connect<&FirstHandler>();
+    other.on_update<Armor>().connect<&Rewire>();
+    const entt::entity subject = other.create();
+    other.emplace<Armor>(subject);
+    journal.clear();
+    other.patch<Armor>(subject);
+    // The inner publish sees the rewired list; the outer one still reaches FirstHandler.
+    EXPECT_EQ(journal, (std::vector<std::string>{"rewire", "second", "first"}));
+    journal.clear();
+    other.patch<Armor>(subject);
+    EXPECT_EQ(journal, std::vector<std::string>{"second"});
+}
+
 // ---- Handlers that change the registry ----
 
 void ArmorFollowsHealth(entt::registry& registry, entt::entity entity) {
