@@ -4,10 +4,13 @@
 
 #include <entt/entt.hpp>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "support/allocation_counter.h"
 
 namespace {
 
@@ -223,6 +226,29 @@ TEST_F(EnttSignalTest, APublishCallsTheHandlersConnectedWhenItBegan) {
     journal.clear();
     other.patch<Armor>(subject);
     EXPECT_EQ(journal, std::vector<std::string>{"second"});
+}
+
+int calls = 0;
+void CountCall(entt::registry&, entt::entity) { ++calls; }
+void CountAndPatchHealth(entt::registry& registry, entt::entity entity) {
+    ++calls;
+    registry.patch<Health>(entity);
+}
+
+TEST_F(EnttSignalTest, PublishingAllocatesNothing) {
+    entt::registry other;
+    other.on_update<Armor>().connect<&CountCall>();
+    other.on_update<Armor>().connect<&CountAndPatchHealth>();
+    other.on_update<Health>().connect<&CountCall>();
+    const entt::entity subject = other.create();
+    other.emplace<Armor>(subject);
+    other.emplace<Health>(subject);
+
+    calls = 0;
+    const std::uint64_t before = testsupport::AllocationsOnThisThread();
+    for (int i = 0; i < 10; ++i) other.patch<Armor>(subject);
+    EXPECT_EQ(testsupport::AllocationsOnThisThread() - before, 0u);
+    EXPECT_EQ(calls, 30);
 }
 
 // ---- Handlers that change the registry ----
