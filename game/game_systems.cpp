@@ -2,6 +2,7 @@
 // frame. Each step is a small function; a step that ends the tick returns false.
 #include "game/game_systems.h"
 
+#include <array>
 #include <iostream>
 #include <vector>
 
@@ -21,6 +22,7 @@
 #include "game/matching.h"
 #include "game/next_piece_preview.h"
 #include "game/packet_control.h"
+#include "game/piece_appearance.h"
 #include "game/player.h"
 #include "game/scoring.h"
 #include "game/packet_fall.h"
@@ -267,12 +269,11 @@ bool SpawnOrEndGame(entt::registry& registry, entt::entity manager) {
 // Every drawn game object's meshes follow its Transform.
 void SyncMeshInstances(entt::registry& registry) {
   for (entt::entity object : registry.view<GAME::Transform, UTIL::MeshCollection>()) {
-    const GAME::Transform& transform = registry.get<GAME::Transform>(object);
-    const std::vector<entt::entity> meshes = registry.get<UTIL::MeshCollection>(object).meshEntities;
-    for (entt::entity mesh : meshes) {
-      if (!registry.valid(mesh) || !registry.all_of<DRAW::GPUInstance>(mesh)) continue;
-      registry.patch<DRAW::GPUInstance>(mesh, [&](DRAW::GPUInstance& instance) { instance.transform = transform.matrix; });
-    }
+    const std::array<float, 16> matrix = registry.get<GAME::Transform>(object).matrix;
+    ForEachMesh(registry, object, [&registry, &matrix](entt::entity mesh) {
+      if (!registry.valid(mesh) || !registry.all_of<DRAW::GPUInstance>(mesh)) return;
+      registry.patch<DRAW::GPUInstance>(mesh, [&matrix](DRAW::GPUInstance& instance) { instance.transform = matrix; });
+    });
   }
 }
 
