@@ -5,7 +5,9 @@
 //   lock:   the packet lands and its right half completes a column of four;
 //   chain:  gravity has let the orphaned left half drop into a column of four of its own.
 // For each it prints the median, 10th and 90th percentile in microseconds and the heap
-// allocations per tick, then one line of key=value pairs for scripts.
+// allocations per tick (median and most), then one line for scripts:
+//   summary rows=R cols=C steady_us=.. steady_allocs=.. lock_us=.. lock_allocs=.. chain_us=.. chain_allocs=..
+// with the median times and the most allocations any tick of each kind made.
 //   tick_benchmark ROWS COLS [steady ticks=300] [chain runs=20]
 // The music plays as in a game, on SDL's silent dummy driver unless SDL_AUDIODRIVER says otherwise.
 #include <algorithm>
@@ -18,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "audio/music_player.h"
 #include "game/level_flow.h"
 #include "game/player.h"
 #include "game/virus_seeding.h"
@@ -69,7 +72,6 @@ class Benchmark {
  public:
   Benchmark(int32_t rows, int32_t cols)
       : world(Ini(rows, cols)),
-        rows(rows),
         leftCol(cols / 2 - 1),
         rightCol(cols / 2),
         landingRow(rows - 2),
@@ -95,8 +97,17 @@ class Benchmark {
   std::vector<Sample> SteadyTicks(int count) {
     for (int i = 0; i < 30; ++i) world.Tick();  // warm-up
     std::vector<Sample> samples;
-    for (int i = 0; i < count; ++i) samples.push_back(TimedTick());
+    for (int i = 0; i < count; ++i) {
+      RestartEndedMusic();
+      samples.push_back(TimedTick());
+    }
     return samples;
+  }
+
+  // The track lasts a few seconds; the tick that finds it ended and starts it again is not
+  // the one to time.
+  void RestartEndedMusic() {
+    if (!music.IsPlaying()) world.Tick();
   }
 
   // One landing with its chain; returns false when the board did not play out as planned.
@@ -107,6 +118,7 @@ class Benchmark {
     registry.get<GAME::PuzzleColor>(packet.rightHalf).color = rightColor;
     ElapseFallInterval(packet);
     world.Tick();  // one row down, onto the viruses
+    RestartEndedMusic();
     ElapseFallInterval(packet);
     lock = TimedTick();
     if (registry.view<GAME::ToDestroy>().empty()) return false;
@@ -181,7 +193,7 @@ class Benchmark {
   }
 
   GameTestWorld world;
-  const int32_t rows;
+  const MusicPlayer music;
   const int32_t leftCol, rightCol, landingRow;
   const int32_t leftColor, rightColor;
 };
@@ -224,13 +236,15 @@ int main(int argc, char** argv) {
   {
     Benchmark benchmark(rows, cols);
     steady = benchmark.SteadyTicks(steadyTicks);
-    for (int run = 0; run < chainRuns; ++run) {
+    // The first landing (untimed) lets the containers of matching and gravity grow.
+    for (int run = 0; run <= chainRuns; ++run) {
       Sample lock{}, chain{};
       if (!benchmark.LockAndChain(lock, chain)) {
         std::cout.clear();
         std::fprintf(stderr, "tick_benchmark: the landing did not set off the planned chain\n");
         return 1;
       }
+      if (run == 0) continue;
       locks.push_back(lock);
       chains.push_back(chain);
     }
@@ -249,7 +263,7 @@ int main(int argc, char** argv) {
       "summary rows=%d cols=%d steady_us=%.1f steady_allocs=%llu lock_us=%.1f lock_allocs=%llu chain_us=%.1f "
       "chain_allocs=%llu\n",
       rows, cols, steadySummary.median, static_cast<unsigned long long>(steadySummary.mostAllocations),
-      lockSummary.median, static_cast<unsigned long long>(lockSummary.medianAllocations), chainSummary.median,
-      static_cast<unsigned long long>(chainSummary.medianAllocations));
+      lockSummary.median, static_cast<unsigned long long>(lockSummary.mostAllocations), chainSummary.median,
+      static_cast<unsigned long long>(chainSummary.mostAllocations));
   return 0;
 }
