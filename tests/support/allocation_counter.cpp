@@ -11,7 +11,10 @@ std::uint64_t testsupport::AllocationsOnThisThread() { return allocations; }
 
 #if defined(__SANITIZE_ADDRESS__)
 // The sanitizer's own operator new and delete stay in place, so its checks keep working.
-#include <sanitizer/allocator_interface.h>
+// GCC ships the runtime without its interface headers: the one call we need, as the runtime
+// declares it.
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void*, std::size_t),
+                                                         void (*free_hook)(const volatile void*));
 
 namespace {
 void CountAllocation(const volatile void*, std::size_t) { ++allocations; }
@@ -20,8 +23,8 @@ const int installed = __sanitizer_install_malloc_and_free_hooks(&CountAllocation
 }  // namespace
 
 #else
-// The library's array, nothrow and sized forms all come through this one, and its delete
-// is free, which matches.
+// The library's array and nothrow forms come through this one, and its delete is free,
+// which matches.
 void* operator new(std::size_t size) {
   ++allocations;
   for (;;) {
