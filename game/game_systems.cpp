@@ -266,13 +266,17 @@ bool SpawnOrEndGame(entt::registry& registry, entt::entity manager) {
   return false;
 }
 
-// Every drawn game object's meshes follow its Transform.
+// Every drawn game object's meshes follow its Transform. This runs over every piece each tick,
+// so the storages are looked up once.
 void SyncMeshInstances(entt::registry& registry) {
-  for (entt::entity object : registry.view<GAME::Transform, UTIL::MeshCollection>()) {
-    const std::array<float, 16> matrix = registry.get<GAME::Transform>(object).matrix;
-    ForEachMesh(registry, object, [&registry, &matrix](entt::entity mesh) {
-      if (!registry.valid(mesh) || !registry.all_of<DRAW::GPUInstance>(mesh)) return;
-      registry.patch<DRAW::GPUInstance>(mesh, [&matrix](DRAW::GPUInstance& instance) { instance.transform = matrix; });
+  auto objects = registry.view<GAME::Transform, UTIL::MeshCollection>();
+  auto& instances = registry.storage<DRAW::GPUInstance>();
+  for (entt::entity object : objects) {
+    const std::array<float, 16> matrix = objects.get<GAME::Transform>(object).matrix;
+    ForEachMesh(registry, object, [&instances, &matrix](entt::entity mesh) {
+      // A stale or destroyed mesh entity holds no instance.
+      if (!instances.contains(mesh)) return;
+      instances.patch(mesh, [&matrix](DRAW::GPUInstance& instance) { instance.transform = matrix; });
     });
   }
 }

@@ -4,14 +4,15 @@
 //   steady: the packet is in the air, nothing locks or matches;
 //   lock:   the packet lands and its right half completes a column of four;
 //   chain:  gravity has let the orphaned left half drop into a column of four of its own.
-// For each it prints the median, 10th and 90th percentile in microseconds and the heap
-// allocations per tick (median and most), then one line for scripts:
+// For each it prints the median, 10th and 90th percentile of the CPU time the tick takes, in
+// microseconds, and the heap allocations per tick (median and most), then one line for scripts:
 //   summary rows=R cols=C steady_us=.. steady_allocs=.. lock_us=.. lock_allocs=.. chain_us=.. chain_allocs=..
 // with the median times and the most allocations any tick of each kind made.
 //   tick_benchmark ROWS COLS [steady ticks=300] [chain runs=20]
 // The music plays as in a game, on SDL's silent dummy driver unless SDL_AUDIODRIVER says otherwise.
+#include <time.h>
+
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -29,6 +30,13 @@
 #include "support/temp_folder.h"
 
 namespace {
+
+// CPU time rather than wall time: on a busy machine the wait for a core is not the tick's.
+double ThreadCpuMicros() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return now.tv_sec * 1e6 + now.tv_nsec * 1e-3;
+}
 
 // One timed tick.
 struct Sample {
@@ -86,11 +94,10 @@ class Benchmark {
 
   Sample TimedTick() {
     const std::uint64_t allocationsBefore = testsupport::AllocationsOnThisThread();
-    const auto start = std::chrono::steady_clock::now();
+    const double start = ThreadCpuMicros();
     world.Tick();
-    const auto stop = std::chrono::steady_clock::now();
-    return {std::chrono::duration<double, std::micro>(stop - start).count(),
-            testsupport::AllocationsOnThisThread() - allocationsBefore};
+    const double stop = ThreadCpuMicros();
+    return {stop - start, testsupport::AllocationsOnThisThread() - allocationsBefore};
   }
 
   // The packet stays where it is: at a fall speed of 0.01 rows a second it needs 100 s a row.
@@ -199,7 +206,7 @@ class Benchmark {
 };
 
 void Print(const char* name, const Summary& summary) {
-  std::printf("%-7s tick: median %.1f us (p10 %.1f, p90 %.1f), heap allocations per tick: median %llu, most %llu\n",
+  std::printf("%-7s tick: CPU median %.1f us (p10 %.1f, p90 %.1f), heap allocations per tick: median %llu, most %llu\n",
               name, summary.median, summary.p10, summary.p90,
               static_cast<unsigned long long>(summary.medianAllocations),
               static_cast<unsigned long long>(summary.mostAllocations));
