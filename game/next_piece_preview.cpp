@@ -139,16 +139,15 @@ void SpinPreviewMesh(entt::registry& registry, entt::entity preview) {
         registry.patch<GAME::Transform>(preview);
     }
 
-    const auto meshes = collection->meshEntities;
-    for (entt::entity mesh : meshes) {
-        if (!registry.valid(mesh)) continue;
+    ForEachMesh(registry, preview, [&](entt::entity mesh) {
+        if (!registry.valid(mesh)) return;
         auto* instance = registry.try_get<DRAW::GPUInstance>(mesh);
-        if (instance == nullptr) continue;
+        if (instance == nullptr) return;
         if (transform == nullptr) {
             for (int i = 12; i < 16; ++i) upright[i] = instance->transform[i];
             MultiplyMatrix(rotation, upright, turned);
         }
         for (int i = 0; i < 16; ++i) instance->transform[i] = turned[i];
         registry.patch<DRAW::GPUInstance>(mesh);
-    }
+    });
 }
