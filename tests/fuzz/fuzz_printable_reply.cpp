@@ -1,8 +1,8 @@
 // The leaderboard reply as the console shows it: whatever the server sends, the line is valid
 // UTF-8 with no control character, no bidirectional formatting character and no spelling of
 // the access identifier in any letter case. The input's first line gives the identifier (its
-// bytes mapped onto visible ASCII, as identifiers are tokens, leaving out the "*" the mask is
-// made of), the rest is the reply.
+// bytes mapped onto visible ASCII, as identifiers are tokens, leaving out the "*" of the mask
+// and the "." of the cut mark, which the line shows whatever the reply), the rest is the reply.
 #include <cctype>
 #include <cstddef>
 #include <cstdint>
@@ -17,7 +17,7 @@ std::string IdentifierFrom(const std::string& line) {
   std::string identifier;
   for (const char c : line) {
     const char mapped = static_cast<char>(0x21 + static_cast<unsigned char>(c) % 94);
-    identifier += mapped == '*' ? '#' : mapped;
+    identifier += mapped == '*' ? '#' : mapped == '.' ? '_' : mapped;
   }
   return identifier;
 }
