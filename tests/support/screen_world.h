@@ -62,16 +62,24 @@ struct ScreenWorld : TemporaryWorkDir, GameTestWorld {
 
   UI::UIManager& ui() { return registry.ctx().get<UI::UIManager>(); }
 
-  // One UI frame as the renderer's UI pass draws it.
+  // One UI frame as the renderer's UI pass draws it. With captureTexts set, the texts the
+  // frame wrote (Dear ImGui's log of rendered text) are kept in drawnTexts.
   void DrawFrame() {
     unsigned width = 0, height = 0;
     window.QueryClientWidth(width);
     window.QueryClientHeight(height);
     ImGui::GetIO().DisplaySize = ImVec2(static_cast<float>(width), static_cast<float>(height));
     ImGui::NewFrame();
+    if (captureTexts) ImGui::LogToBuffer();
     RenderUI(registry, windowEntity);
+    if (captureTexts) {
+      drawnTexts = ImGui::GetCurrentContext()->LogBuffer.c_str();
+      ImGui::LogFinish();
+    }
     ImGui::Render();
   }
+  bool captureTexts = false;
+  std::string drawnTexts;  // of the last frame drawn with captureTexts set
 
   void Pass() {
     Tick();
