@@ -1,8 +1,9 @@
 // The real game binary's media-control error lines: the main menu starts its track on its
 // first frame, when no track is open yet, so the failed stop and close print "[MCI ERROR]"
-// lines long after the game's narrow console output began; both must reach the console.
-// Disabled until the main menu screen is in the game: before it, nothing in the running game
-// plays music. (Checked with a stand-in menu that polls IsPlaying and plays its track.)
+// lines long after the game's narrow console output began; both must reach the console. The
+// splash is skipped with Space on a display of the test's own, so the menu comes at once.
+// The sound device is opened by then (the skip's click sound): on a machine without a sound
+// card that must not leave the sound library's own complaints on the console.
 
 #include <gtest/gtest.h>
 
@@ -11,23 +12,24 @@
 #include <thread>
 
 #include "support/game_process.h"
+#include "support/private_display.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 
-TEST(GameAudio, DISABLED_MciErrorLinesAppearAfterTheNarrowOutput) {
-  if (!testsupport::HasDisplay()) GTEST_SKIP() << "needs DISPLAY (scripts/test starts Xvfb)";
+TEST(GameAudio, MciErrorLinesAppearAfterTheNarrowOutput) {
+  testsupport::PrivateDisplay display;
+  ASSERT_TRUE(display.Started()) << "Xvfb did not start";
   testsupport::GameFolderCopy game;
   const auto logs = game.root().parent_path();
   const pid_t gamePid = testsupport::detail::Spawn({(game.bin() / "vexbane").string()}, game.bin(),
                                                    logs / "game.out", logs / "game.err", true);
-  // Wait for the menu's first track, then close the window as a player would.
-  const auto deadline = std::chrono::steady_clock::now() + 60s;
-  while (std::chrono::steady_clock::now() < deadline &&
-         testsupport::ReadFile(logs / "game.out").find("[MCI ERROR] Command: close") == std::string::npos) {
-    std::this_thread::sleep_for(50ms);
-  }
+  // Past the splash, wait for the menu's first track, then close the window as a player would.
+  const std::string window = display.FindWindow("Vexbane");
+  EXPECT_FALSE(window.empty());
+  EXPECT_TRUE(!window.empty() && testsupport::SkipSplash(display, window, logs / "game.out"));
+  EXPECT_NE(testsupport::WaitForText(logs / "game.out", "[MCI ERROR] Command: close"), std::string::npos);
   int closerStatus = -1;
   const pid_t closer = testsupport::detail::Spawn(
       {std::string(VEXBANE_TOOLS_DIR) + "/vexbane_close_window", "--pid", std::to_string(gamePid), "Vexbane", "30"}, logs, logs / "close.out",
@@ -36,8 +38,10 @@ TEST(GameAudio, DISABLED_MciErrorLinesAppearAfterTheNarrowOutput) {
   int exitStatus = -1;
   const bool exited = testsupport::detail::Wait(gamePid, 60s, exitStatus);
   const std::string output = testsupport::ReadFile(logs / "game.out");
-  const std::string diagnostics = "\n--- stdout ---\n" + output;
+  const std::string errors = testsupport::ReadFile(logs / "game.err");
+  const std::string diagnostics = "\n--- stdout ---\n" + output + "\n--- stderr ---\n" + errors;
   ASSERT_TRUE(exited) << diagnostics;
+  EXPECT_EQ(errors, "") << "only the game's own lines, on standard output";
 
   const std::size_t stopLine = output.find("[MCI ERROR] Command: stop KJX_MUSIC_ALIAS -> ");
   ASSERT_NE(stopLine, std::string::npos) << diagnostics;
