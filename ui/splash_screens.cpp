@@ -3,6 +3,7 @@
 // over a slow animation of its own drawn straight onto the window's draw list.
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <iostream>
 
 #include "components/UI.h"
@@ -56,17 +57,45 @@ void WriteAt(float x, float y, const ImVec4& colour, const char* text) {
   ImGui::TextColored(colour, "%s", text);
 }
 
-void WriteSkipHint(const SplashFrame& frame) {
+// Every screen ends with the skip hint at the bottom.
+void EndSplashScreen(const SplashFrame& frame) {
   UI::PushScreenFont(frame.BodyFont(), 0.7f * frame.S);
   const char* hint = "Press SPACE to skip";
   WriteAt(CentredX(frame, hint), frame.H - 50.0f, ImVec4(0.4f, 0.4f, 0.4f, frame.a * 0.5f), hint);
   UI::PopScreenFont();
+  ImGui::End();
 }
 
-// The heading of a team screen, in the title font above the name list.
-void WriteHeading(const SplashFrame& frame, const char* heading, const ImVec4& colour) {
-  UI::PushScreenFont(frame.TitleFont(), 1.4f * frame.S);
-  WriteAt(CentredX(frame, heading), frame.cy - 200.0f, colour, heading);
+// A copy of a title drawn behind it, shifted down and right by offset pixels.
+struct Glow {
+  float offset;
+  ImVec4 colour;
+};
+
+// A text in the title font at factor times the scale, centred, its top at y, over its glow.
+void WriteTitle(const SplashFrame& frame, const char* text, float factor, float y, const ImVec4& colour,
+                std::initializer_list<Glow> glow = {}) {
+  UI::PushScreenFont(frame.TitleFont(), factor * frame.S);
+  const float x = CentredX(frame, text);
+  for (const Glow& copy : glow) WriteAt(x + copy.offset, y + copy.offset, copy.colour, text);
+  WriteAt(x, y, colour, text);
+  UI::PopScreenFont();
+}
+
+// The heading of a team screen, above the name list.
+void WriteHeading(const SplashFrame& frame, const char* heading, const ImVec4& colour,
+                  std::initializer_list<Glow> glow = {}) {
+  WriteTitle(frame, heading, 1.4f, frame.cy - 200.0f, colour, glow);
+}
+
+// The team's name list in the body font, one role per row; drawName(name, x, y, j) writes
+// role j with its left edge at x and its row's top at y, centred on the window.
+template <typename DrawName>
+void ForEachTeamRole(const SplashFrame& frame, DrawName drawName) {
+  UI::PushScreenFont(frame.BodyFont(), 0.95f * frame.S);
+  for (int j = 0; j < static_cast<int>(UI::kTeamRoles.size()); ++j) {
+    drawName(UI::kTeamRoles[j], CentredX(frame, UI::kTeamRoles[j]), frame.NameY(j), j);
+  }
   UI::PopScreenFont();
 }
 
@@ -134,17 +163,10 @@ void RenderStudioLogoScreen(UI::ScreenContext& context, float alpha) {
     f.draw->AddCircleFilled(centre, std::sin(n + t) * 1.5f + 2.0f, Colour(0.0f, 1.0f, 0.5f, f.a * 0.3f));
   }
 
-  UI::PushScreenFont(f.TitleFont(), 1.8f * f.S);
-  const char* studio = "QUILLFEN";
-  const float x = CentredX(f, studio);
-  const float y = f.cy - 100.0f;
-  const float glowOffsets[3] = {6.0f, 4.0f, 2.0f};
-  const float glowAlphas[3] = {0.1f, 0.2f, 0.3f};
-  for (int k = 0; k < 3; ++k) {
-    WriteAt(x + glowOffsets[k], y + glowOffsets[k], ImVec4(0.0f, 1.0f, 0.3f, f.a * glowAlphas[k]), studio);
-  }
-  WriteAt(x, y, ImVec4(0.0f, 1.0f, 0.0f, f.a), studio);
-  UI::PopScreenFont();
+  WriteTitle(f, "QUILLFEN", 1.8f, f.cy - 100.0f, ImVec4(0.0f, 1.0f, 0.0f, f.a),
+             {{6.0f, ImVec4(0.0f, 1.0f, 0.3f, f.a * 0.1f)},
+              {4.0f, ImVec4(0.0f, 1.0f, 0.3f, f.a * 0.2f)},
+              {2.0f, ImVec4(0.0f, 1.0f, 0.3f, f.a * 0.3f)}});
 
   UI::PushScreenFont(f.BodyFont(), 1.1f * f.S);
   WriteAt(CentredX(f, "STUDIO"), f.cy + 20.0f, ImVec4(0.3f, 0.9f, 0.3f, f.a * 0.8f), "STUDIO");
@@ -152,8 +174,7 @@ void RenderStudioLogoScreen(UI::ScreenContext& context, float alpha) {
   f.draw->AddLine(ImVec2(f.cx - 150.0f * f.S, f.cy + 60.0f), ImVec2(f.cx + 150.0f * f.S, f.cy + 60.0f),
                   Colour(0.0f, 1.0f, 0.0f, f.a * 0.6f), 2.0f);
 
-  WriteSkipHint(f);
-  ImGui::End();
+  EndSplashScreen(f);
 }
 
 void RenderGatewareLogoScreen(UI::ScreenContext& context, float alpha) {
@@ -169,20 +190,16 @@ void RenderGatewareLogoScreen(UI::ScreenContext& context, float alpha) {
   }
 
   WriteHeading(f, "DEVELOPERS", ImVec4(0.2f, 0.7f, 1.0f, f.a));
-  UI::PushScreenFont(f.BodyFont(), 0.95f * f.S);
-  for (int j = 0; j < static_cast<int>(UI::kTeamRoles.size()); ++j) {
-    const float y = f.NameY(j);
+  ForEachTeamRole(f, [&](const char* name, float x, float y, int j) {
     const float h = (std::sin(0.5f * static_cast<float>(j) + 1.5f * t) + 1.0f) * 0.5f * 0.1f;
-    WriteAt(CentredX(f, UI::kTeamRoles[j]), y, ImVec4(0.3f + h, 0.7f + h, 1.0f, f.a * 0.9f), UI::kTeamRoles[j]);
+    WriteAt(x, y, ImVec4(0.3f + h, 0.7f + h, 1.0f, f.a * 0.9f), name);
     // Each name but the last hangs from a short connector to the next.
     if (j + 1 < static_cast<int>(UI::kTeamRoles.size())) {
       f.draw->AddLine(ImVec2(f.cx, y + 35.0f), ImVec2(f.cx, y + 50.0f), Colour(0.3f, 0.7f, 1.0f, f.a * 0.3f), 1.5f);
     }
-  }
-  UI::PopScreenFont();
+  });
 
-  WriteSkipHint(f);
-  ImGui::End();
+  EndSplashScreen(f);
 }
 
 void RenderVulkanLogoScreen(UI::ScreenContext& context, float alpha) {
@@ -197,19 +214,13 @@ void RenderVulkanLogoScreen(UI::ScreenContext& context, float alpha) {
   }
 
   WriteHeading(f, "GRAPHICS ENGINEERS", ImVec4(1.0f, 0.2f, 0.1f, f.a));
-  UI::PushScreenFont(f.BodyFont(), 0.95f * f.S);
-  for (int j = 0; j < static_cast<int>(UI::kTeamRoles.size()); ++j) {
-    const char* name = UI::kTeamRoles[j];
-    const float x = CentredX(f, name);
-    const float y = f.NameY(j);
+  ForEachTeamRole(f, [&](const char* name, float x, float y, int j) {
     const float green = 0.2f + 0.15f * (std::sin(1.2f * static_cast<float>(j) + 2.5f * t) + 1.0f) * 0.5f;
     WriteAt(x + 2.0f, y + 2.0f, ImVec4(1.0f, 0.1f, 0.1f, f.a * 0.3f), name);
     WriteAt(x, y, ImVec4(1.0f, green, 0.1f, f.a * 0.9f), name);
-  }
-  UI::PopScreenFont();
+  });
 
-  WriteSkipHint(f);
-  ImGui::End();
+  EndSplashScreen(f);
 }
 
 void RenderEnttLogoScreen(UI::ScreenContext& context, float alpha) {
@@ -227,33 +238,20 @@ void RenderEnttLogoScreen(UI::ScreenContext& context, float alpha) {
                     1.0f);
   }
 
-  UI::PushScreenFont(f.TitleFont(), 1.4f * f.S);
-  const char* heading = "GAME DESIGNERS";
-  const float headingX = CentredX(f, heading);
-  const float headingY = f.cy - 200.0f;
-  for (const float offset : {4.0f, 2.0f}) {
-    WriteAt(headingX + offset, headingY + offset, ImVec4(0.5f, 0.2f, 0.8f, f.a * 0.2f), heading);
-  }
-  WriteAt(headingX, headingY, ImVec4(0.6f, 0.3f, 0.9f, f.a), heading);
-  UI::PopScreenFont();
+  const ImVec4 glowColour(0.5f, 0.2f, 0.8f, f.a * 0.2f);
+  WriteHeading(f, "GAME DESIGNERS", ImVec4(0.6f, 0.3f, 0.9f, f.a), {{4.0f, glowColour}, {2.0f, glowColour}});
 
-  UI::PushScreenFont(f.BodyFont(), 0.95f * f.S);
-  for (int j = 0; j < static_cast<int>(UI::kTeamRoles.size()); ++j) {
-    const char* name = UI::kTeamRoles[j];
-    const float x = CentredX(f, name);
-    const float y = f.NameY(j);
+  ForEachTeamRole(f, [&](const char* name, float x, float y, int j) {
     const float h = std::sin(0.002f * t + 0.8f * static_cast<float>(j));
     WriteAt(x + 1.0f, y + 1.0f, ImVec4(0.5f, 0.2f, 0.8f, f.a * 0.3f), name);
     WriteAt(x, y, ImVec4(0.5f + 0.1f * h, 0.3f + 0.1f * h, 0.9f, f.a * 0.9f), name);
     f.draw->AddCircleFilled(ImVec2(x - 20.0f * f.S, y + 10.0f), 3.0f, Colour(0.6f, 0.3f, 0.9f, (0.5f + 0.15f * h) * f.a));
-  }
-  UI::PopScreenFont();
+  });
   for (int k = 0; k < 6; ++k) {
     const float angle = static_cast<float>(k) / 6.0f * kTwoPi + 0.03f * t;
     const ImVec2 centre(f.cx + std::cos(angle) * 180.0f * f.S, f.cy + std::sin(angle) * 180.0f * f.S);
     f.draw->AddCircle(centre, 8.0f, Colour(0.6f, 0.4f, 0.9f, f.a * 0.3f), 6, 2.0f);
   }
 
-  WriteSkipHint(f);
-  ImGui::End();
+  EndSplashScreen(f);
 }
