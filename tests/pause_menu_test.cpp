@@ -48,7 +48,7 @@ std::vector<std::string> LinesFrom(const ScreenWorld& world, const std::string& 
 }
 
 TEST(PauseMenu, ContinueResumesTheMusicAndTheGameAsThePauseKeyDoes) {
-  ScreenWorld world;
+  ScreenWorld world(1280, 720, SlowSmallGameIni());
   PauseAGame(world);
   ASSERT_TRUE(world.Click("CONTINUE"));
   EXPECT_EQ(world.ui().state, UI::UIState::IN_GAME_HUD);
@@ -72,7 +72,7 @@ TEST(PauseMenu, ContinueResumesTheMusicAndTheGameAsThePauseKeyDoes) {
 }
 
 TEST(PauseMenu, MainMenuStopsTheMusicAndPutsTheManagerInTheMenuOnce) {
-  ScreenWorld world;
+  ScreenWorld world(1280, 720, SlowSmallGameIni());
   PauseAGame(world);
   world.registry.on_construct<GAME::MainMenu>().connect<&CountMainMenuTag>();
   ASSERT_TRUE(world.Click("MAIN MENU"));
@@ -101,13 +101,14 @@ TEST(PauseMenu, ButtonsTitleAndHintAtTheStartSizeAndAtHalfTheSize) {
     unsigned width, height;
     float left, continueTop, mainMenuTop, buttonWidth, buttonHeight;
   };
-  // At 640x360 in a window opened at 1280x720 the scale is 0.5.
+  // At 640x360 in a window opened at 1280x720 the scale is 0.5. One world for both: the
+  // screens' state is kept for the whole run.
+  ScreenWorld world(1280, 720, SlowSmallGameIni());
+  PauseAGame(world);
+  world.captureTexts = true;
   for (const Case& c : {Case{1280, 720, 515.0f, 340.0f, 420.0f, 250.0f, 60.0f},
                         Case{640, 360, 257.5f, 170.0f, 210.0f, 125.0f, 30.0f}}) {
-    ScreenWorld world;
-    PauseAGame(world);
     world.window.SimulateClientSize(c.width, c.height);
-    world.captureTexts = true;
     world.Pass();
     for (const auto& [label, top] : {std::pair{"CONTINUE", c.continueTop}, std::pair{"MAIN MENU", c.mainMenuTop}}) {
       const UITEST::RecordedItem* button = UITEST::FindItem(label);
