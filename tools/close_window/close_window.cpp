@@ -106,6 +106,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "close_window: cannot open display\n");
         return 2;
     }
+    // Before the first walk of the window tree: another program's window can vanish between
+    // listing it and asking about it, and Xlib's default handler would end this program.
+    XSetErrorHandler(IgnoreXErrors);
 
     const auto deadline = std::chrono::steady_clock::now() +
                           std::chrono::milliseconds(static_cast<long long>(timeoutSeconds * 1000));
@@ -131,7 +134,6 @@ int main(int argc, char** argv) {
 
     // A request that reaches the window before the game pumps its first messages can be lost
     // on a busy machine, so ask again, as a person would click again, until the window is gone.
-    XSetErrorHandler(IgnoreXErrors);
     const Atom protocols = XInternAtom(display, "WM_PROTOCOLS", False);
     const Atom deleteWindow = XInternAtom(display, "WM_DELETE_WINDOW", False);
     const auto askAgainAfter = std::chrono::seconds(3);
