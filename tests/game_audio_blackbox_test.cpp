@@ -21,6 +21,7 @@ using namespace std::chrono_literals;
 TEST(GameAudio, MciErrorLinesAppearAfterTheNarrowOutput) {
   testsupport::PrivateDisplay display;
   ASSERT_TRUE(display.Started()) << "Xvfb did not start";
+  testsupport::IgnoreSystemLibraryLeaks();
   testsupport::GameFolderCopy game;
   const auto logs = game.root().parent_path();
   const pid_t gamePid = testsupport::detail::Spawn({(game.bin() / "vexbane").string()}, game.bin(),

@@ -31,12 +31,6 @@ std::string Diagnostics(const GameRun& run) {
 
 // A sanitizer build of the game reports leaks of the system's message-bus library, which is
 // not ours; the game processes inherit this setting.
-void IgnoreSystemLibraryLeaks() {
-    static const std::string options =
-        std::string("print_suppressions=0:suppressions=") + VEXBANE_SOURCE_DIR + "/tests/lsan_suppressions.txt";
-    setenv("LSAN_OPTIONS", options.c_str(), 0);
-}
-
 void ExpectCleanEnd(const GameRun& run) {
     ASSERT_TRUE(run.exited) << Diagnostics(run);
     EXPECT_EQ(run.exitStatus, 0) << Diagnostics(run);
@@ -47,7 +41,7 @@ void ExpectCleanEnd(const GameRun& run) {
 
 TEST(LevelBlackBox, TheGameLoadsItsLevelAndAppendsTheLevelLog) {
     if (!testsupport::HasDisplay()) GTEST_SKIP() << "needs DISPLAY (scripts/test starts Xvfb)";
-    IgnoreSystemLibraryLeaks();
+    testsupport::IgnoreSystemLibraryLeaks();
     GameFolderCopy game;
     GameRun run = RunGame(game, /*closeWindow=*/true);
     ExpectCleanEnd(run);
@@ -94,7 +88,7 @@ TEST(LevelBlackBox, TheGameLoadsItsLevelAndAppendsTheLevelLog) {
 
 TEST(LevelBlackBox, AMissingLevelOrModelLeavesAGameThatStillEndsCleanly) {
     if (!testsupport::HasDisplay()) GTEST_SKIP() << "needs DISPLAY (scripts/test starts Xvfb)";
-    IgnoreSystemLibraryLeaks();
+    testsupport::IgnoreSystemLibraryLeaks();
     {
         GameFolderCopy game;
         fs::remove(game.root() / "Levels/GameLevel.json");

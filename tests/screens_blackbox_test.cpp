@@ -175,6 +175,7 @@ TEST(ScreensBlackBox, SplashMenuGamePauseAndExitInTheRealWindow) {
   ASSERT_TRUE(display.Started()) << "Xvfb did not start";
   const fs::path shots = VEXBANE_SCREENSHOT_DIR;
   fs::create_directories(shots);
+  testsupport::IgnoreSystemLibraryLeaks();
   testsupport::GameFolderCopy folder;
   DrivenGame game(display, folder);
   game.window = display.FindWindow("Vexbane");

@@ -60,6 +60,15 @@ inline bool HasDisplay() {
     return display != nullptr && *display != '\0';
 }
 
+// In the sanitizer build the leak checker reports at the game's exit; leaks inside system
+// libraries (tests/lsan_suppressions.txt) are not the game's, and the report of the
+// suppressions used would add lines to its standard error.
+inline void IgnoreSystemLibraryLeaks() {
+    static const std::string options =
+        std::string("print_suppressions=0:suppressions=") + VEXBANE_SOURCE_DIR + "/tests/lsan_suppressions.txt";
+    setenv("LSAN_OPTIONS", options.c_str(), 0);
+}
+
 namespace detail {
 
 inline pid_t Spawn(const std::vector<std::string>& arguments, const std::filesystem::path& folder,
