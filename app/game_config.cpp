@@ -1,5 +1,7 @@
 #include "app/game_config.h"
 
+#include "app/file_replace.h"
+
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -11,9 +13,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace ini {
 namespace {
@@ -164,55 +164,16 @@ std::optional<std::string> ChooseConfigFile(const std::string& defaultsPath,
     return savedTime < defaultsTime ? defaultsPath : savedPath;
 }
 
-namespace {
-
-bool WriteAll(int fd, const std::string& data) {
-    std::size_t written = 0;
-    while (written < data.size()) {
-        const ssize_t result = ::write(fd, data.data() + written, data.size() - written);
-        if (result < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        written += static_cast<std::size_t>(result);
-    }
-    return true;
-}
-
-}  // namespace
-
 bool SaveIniFileAtomically(const ini::IniFile& document, const std::string& path) {
-    namespace fs = std::filesystem;
     std::ostringstream text;
     document.WriteIniStream(text);
-    const std::string data = text.str();
-
-    const fs::path target(path);
-    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
-    std::string temporaryName = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
-
-    // mkstemp creates the file readable and writable by its owner only: the saved
-    // configuration carries the leaderboard access identifier.
-    const int fd = ::mkstemp(temporaryName.data());
-    if (fd < 0) {
-        std::cerr << "[Config] Could not save " << path << ": " << std::strerror(errno) << std::endl;
-        return false;
+    // Readable by its owner only: the saved configuration carries the leaderboard access
+    // identifier.
+    const int error = ReplaceFileContents(path, text.str(), S_IRUSR | S_IWUSR);
+    if (error != 0) {
+        std::cerr << "[Config] Could not save " << path << ": " << std::strerror(error) << std::endl;
     }
-    bool ok = ::fchmod(fd, S_IRUSR | S_IWUSR) == 0 && WriteAll(fd, data) && ::fsync(fd) == 0;
-    int savedErrno = errno;
-    if (::close(fd) != 0 && ok) {
-        ok = false;
-        savedErrno = errno;
-    }
-    if (ok && ::rename(temporaryName.c_str(), path.c_str()) != 0) {
-        ok = false;
-        savedErrno = errno;
-    }
-    if (!ok) {
-        ::unlink(temporaryName.c_str());
-        std::cerr << "[Config] Could not save " << path << ": " << std::strerror(savedErrno) << std::endl;
-    }
-    return ok;
+    return error == 0;
 }
 
 GameConfig::GameConfig() {
@@ -221,7 +182,18 @@ GameConfig::GameConfig() {
     commentPrefixes = {"#", ";"};
     const std::optional<std::string> file = ChooseConfigFile(kDefaultsIniPath, kSavedIniPath);
     if (!file) throw MissingDefaultsError();
-    LoadIniFile(*file);
+    try {
+        LoadIniFile(*file);
+    } catch (const std::logic_error& error) {
+        // The parser's "l.<line>: ..." names no file, and a damaged saved file would stop
+        // every start without saying how to get out of it.
+        std::string message = *file + ": " + error.what();
+        if (*file == kSavedIniPath) {
+            message += std::string(" (removing ") + kSavedIniPath + " returns to the settings of " +
+                       kDefaultsIniPath + ")";
+        }
+        throw std::logic_error(message);
+    }
 }
 
 GameConfig::GameConfig(InMemory) : saveWhenDestroyed_(false) {}

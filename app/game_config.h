@@ -137,10 +137,9 @@ inline constexpr const char* kSavedIniPath = "../saved.ini";
 std::optional<std::string> ChooseConfigFile(const std::string& defaultsPath,
                                             const std::string& savedPath);
 
-// Writes the document to `path` without ever leaving a half-written file there: a temporary
-// file in the same folder (readable by its owner only) is written, flushed and renamed over
-// `path`. On failure the old file stays, the reason goes to standard error, and the result
-// is false.
+// Writes the document to `path`, readable by its owner only, without ever leaving a
+// half-written file there (ReplaceFileContents). On failure the reason goes to standard
+// error and the result is false.
 bool SaveIniFileAtomically(const ini::IniFile& document, const std::string& path);
 
 // Raised when "../defaults.ini" does not exist: the game cannot start without it.
@@ -152,7 +151,7 @@ class GameConfig : public ini::IniFile {
 public:
     // Chooses "../defaults.ini" or "../saved.ini" and loads it. A missing "../defaults.ini"
     // throws MissingDefaultsError (the program then stops silently with a failure status);
-    // a syntax error throws std::logic_error.
+    // a syntax error throws std::logic_error naming the file before the parser's text.
     GameConfig();
     // Saves the configuration to "../saved.ini" (a configuration made by FromText never
     // saves).

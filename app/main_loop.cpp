@@ -9,11 +9,11 @@
 double FrameClock::NextFrameSeconds() {
     if (!started_) {
         started_ = true;
-        lastFrameTime_ = std::chrono::steady_clock::now();
+        lastFrameTime_ = now_();
     }
-    const auto now = std::chrono::steady_clock::now();
+    const auto now = now_();
     const auto elapsed = std::chrono::duration_cast<std::chrono::nanoseconds>(now - lastFrameTime_);
-    lastFrameTime_ = std::chrono::steady_clock::now();
+    lastFrameTime_ = now_();
     return std::min(kMaxFrameSeconds, static_cast<double>(elapsed.count()) / 1e9);
 }
 

@@ -34,6 +34,9 @@ ResolvedAudioPath ResolveAudioPath(const std::string& path) {
     std::error_code error;
     absolute = fs::absolute(absolute, error);
     if (error) throw fs::filesystem_error("absolute", fs::path(path), error);
+    // A full path names the file itself: "." and ".." steps are resolved, not kept, so the
+    // "File not found" lines show where the game looked.
+    absolute = absolute.lexically_normal();
   }
 
   ResolvedAudioPath resolved;

@@ -129,6 +129,8 @@ struct LeaderboardApi {
     // Owned alone; the record moves but never copies, so two records never share a client.
     HttpClientPtr client;
     char separator = ',';
+    // Each request's deadline and reply size; tests shorten the deadline.
+    HttpRequestLimits limits;
 
     // A record without a client: every request fails cleanly.
     LeaderboardApi() = default;

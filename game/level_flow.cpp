@@ -87,6 +87,11 @@ std::pair<GAME::LevelProgress&, bool> EmplaceLevelProgress(entt::registry& regis
   return {progress, inserted};
 }
 
+void DestroyGameScore(entt::registry& registry) {
+  DestroyAllWith<GAME::Score>(registry);
+  DestroyAllWith<GAME::ComboTracker>(registry);
+}
+
 void StartNewGame(entt::registry& registry) {
   std::cout << "[Play] Starting new game..." << std::endl;
   kMusic.Stop();
@@ -95,8 +100,7 @@ void StartNewGame(entt::registry& registry) {
     registry.remove<GAME::MainMenu, GAME::GameOver>(manager);
   }
 
-  DestroyAllWith<GAME::Score>(registry);
-  DestroyAllWith<GAME::ComboTracker>(registry);
+  DestroyGameScore(registry);
   DestroyAllWith<GAME::Virus>(registry);
   DestroyAllWith<GAME::DataPacket>(registry);
   // The new game builds its own preview at the same spot; the old models would stay there

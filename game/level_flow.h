@@ -14,6 +14,9 @@ std::pair<GAME::LevelProgress&, bool> EmplaceLevelProgress(entt::registry& regis
 // and the score.
 void InitGameBoard(entt::registry& registry);
 
+// Destroys the entities of the game's score and combo tracker.
+void DestroyGameScore(entt::registry& registry);
+
 // Between levels and on the way back to the menu: empties the board, keeps the score.
 void ResetLevel(entt::registry& registry);
 void ClearBoard(entt::registry& registry);

@@ -2,11 +2,11 @@
 
 #include <cmath>
 #include <iostream>
-#include <random>
 
 #include "components/DRAW.h"
 #include "components/GAME.h"
 #include "components/UTIL.h"
+#include "game/engine_seeds.h"
 #include "game/matrix_math.h"
 #include "game/piece_appearance.h"
 
@@ -33,8 +33,8 @@ void DrawPreviewPair(entt::registry& registry, entt::entity previewEntity) {
 int32_t PieceColorFromEngineOutput(uint32_t output) { return static_cast<int32_t>(output >> 30); }
 
 int32_t RandomPieceColor() {
-    static std::mt19937 engine{std::random_device{}()};
-    return PieceColorFromEngineOutput(static_cast<uint32_t>(engine()));
+    static SourceSeededEngine engine;
+    return PieceColorFromEngineOutput(static_cast<uint32_t>(engine.Get()()));
 }
 
 entt::entity CurrentPreviewEntity(entt::registry& registry) {

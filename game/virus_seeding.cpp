@@ -5,6 +5,7 @@
 
 #include "components/DRAW.h"
 #include "components/UTIL.h"
+#include "game/engine_seeds.h"
 #include "game/game_settings.h"
 #include "game/grid.h"
 #include "game/piece_appearance.h"
@@ -24,7 +25,7 @@ void SeedViruses(entt::registry& registry, GAME::Grid& grid, int32_t count) {
     std::cout << "[Virus] Spawn zone: rows " << 0 << "-" << kSpawnZoneTop << " (BOTTOM 10 rows)\n";
 
     // A fresh engine per level: no sequence carries over from one board to the next.
-    std::mt19937 engine{std::random_device{}()};
+    std::mt19937 engine{NextEngineSeed()};
     int32_t spawned = 0;
     int64_t attempts = 0;
     const int64_t limit = static_cast<int64_t>(count) * kAttemptsPerVirus;

@@ -10,6 +10,19 @@
 #include "components/DRAW.h"
 #include "render/renderer_systems.h"
 
+bool ImageFitsDevice(VkPhysicalDevice physicalDevice, int width, int height) {
+  VkImageFormatProperties limits{};
+  if (vkGetPhysicalDeviceImageFormatProperties(physicalDevice, VK_FORMAT_R8G8B8A8_UNORM, VK_IMAGE_TYPE_2D,
+                                               VK_IMAGE_TILING_OPTIMAL,
+                                               VK_IMAGE_USAGE_TRANSFER_DST_BIT | VK_IMAGE_USAGE_SAMPLED_BIT, 0,
+                                               &limits) != VK_SUCCESS) {
+    return false;
+  }
+  const VkDeviceSize bytes = static_cast<VkDeviceSize>(width) * 4 * static_cast<VkDeviceSize>(height);
+  return width > 0 && height > 0 && static_cast<uint32_t>(width) <= limits.maxExtent.width &&
+         static_cast<uint32_t>(height) <= limits.maxExtent.height && bytes <= limits.maxResourceSize;
+}
+
 bool LoadImageTexture(entt::registry& registry, entt::entity* entity, const char* path,
                       DRAW::TextureData* texture) {
   texture->channels = 4;
@@ -18,13 +31,19 @@ bool LoadImageTexture(entt::registry& registry, entt::entity* entity, const char
   int fileChannels = 0;
   stbi_uc* pixels = stbi_load_from_file(file, &texture->width, &texture->height, &fileChannels, 4);
   std::fclose(file);
+  const auto& renderer = registry.get<DRAW::VulkanRenderer>(*entity);
+  // An image larger than the device can hold would be handed to Vulkan regardless, so it
+  // counts as one that cannot be decoded.
+  if (pixels && !ImageFitsDevice(renderer.physicalDevice, texture->width, texture->height)) {
+    stbi_image_free(pixels);
+    pixels = nullptr;
+  }
   if (!pixels) {
     texture->width = 0;
     texture->height = 0;
     return false;
   }
 
-  const auto& renderer = registry.get<DRAW::VulkanRenderer>(*entity);
   VkDevice device = renderer.device;
   const VkDeviceSize byteSize = static_cast<VkDeviceSize>(texture->width) * 4 * texture->height;
   const VkExtent3D extent{static_cast<uint32_t>(texture->width), static_cast<uint32_t>(texture->height), 1};

@@ -25,7 +25,11 @@ void GatherInstances(entt::registry& registry, entt::entity entity);
 void CreateGraphicsPipeline(entt::registry& registry, entt::entity entity);
 void CreateDescriptorResources(entt::registry& registry, entt::entity entity);
 
-// Loads the image into a sampled texture registered with the UI back end.
+// Whether the device can hold a background image of that size (R8G8B8A8, sampled).
+bool ImageFitsDevice(VkPhysicalDevice physicalDevice, int width, int height);
+
+// Loads the image into a sampled texture registered with the UI back end; an image the device
+// cannot hold counts as one that cannot be decoded.
 bool LoadImageTexture(entt::registry& registry, entt::entity* entity, const char* path,
                       DRAW::TextureData* texture);
 

@@ -3,7 +3,6 @@
 // again by the game-over screen, which found the first row in the file and could add a
 // second "PLR" row for the same game.
 #include <iostream>
-#include <vector>
 
 #include "components/GAME.h"
 #include "scores/high_scores.h"
@@ -21,20 +20,20 @@ void RecordHighScore(entt::registry& registry) {
   const int32_t level = progress ? progress->currentLevel : 1;
 
   GAME::LocalHighScoreDecision& decision = registry.ctx().emplace<GAME::LocalHighScoreDecision>();
-  const std::vector<HighScoreEntry> current = LoadHighScores();
-  if (current.size() >= 10 && current.back().score >= score.score) {
+  const HighScoreTable current = ReadHighScoreTable();
+  if (!current.readable) return;  // the error line is written; the file is left alone
+  if (!TableTakesScore(current, score.score)) {
     std::cout << "[HighScore] Score " << score.score << " did not make the leaderboard" << std::endl;
     return;
   }
   decision.qualifies = true;
 
-  std::vector<HighScoreEntry> rows = LoadHighScores();
-  rows.push_back({"PLR", score.score, level, score.virusesCleared, CurrentLocalDate()});
-  std::stable_sort(rows.begin(), rows.end(),
-                   [](const HighScoreEntry& a, const HighScoreEntry& b) { return a.score > b.score; });
-  if (rows.size() > 10) rows.resize(10);
+  // Read afresh for the new row, as every use of the table reads the file.
+  HighScoreTable table = ReadHighScoreTable();
+  if (!table.readable) return;
+  AddHighScoreRow(table.rows, {"PLR", score.score, level, score.virusesCleared, CurrentLocalDate()});
 
-  if (!SaveHighScores(rows)) return;  // the error line is written; the old table stands
+  if (!SaveHighScores(table.rows)) return;  // the error line is written; the old table stands
   decision.recorded = true;
   std::cout << "[HighScore] NEW HIGH SCORE! Score: " << score.score << " Level: " << level
             << " (Awaiting initials)" << std::endl;

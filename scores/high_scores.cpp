@@ -1,17 +1,21 @@
-// Reading and writing "highscores.dat". The file is the only copy of the table, so a save
-// goes to a temporary file beside it first and replaces the old file only once every byte
-// has been written: a crash or a full disk mid-save leaves the previous table intact.
+// Reading and writing "highscores.dat". The file is the only copy of the table, so it is
+// replaced as a whole (app/file_replace.h) and never saved over when it could not be read.
 #include "scores/high_scores.h"
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
-#include <fstream>
 #include <iostream>
 #include <limits>
 #include <sstream>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "app/file_replace.h"
 
 const std::string highScoreFileName = "highscores.dat";
 
@@ -19,97 +23,145 @@ namespace {
 
 constexpr size_t kMaxRowsWritten = 10;
 
-enum class NumberField { Ok, Invalid };
-
 // Base-10 like strtol: leading white space, optional sign, digits; trailing text ignored.
-NumberField ParseScoreNumber(const std::string& text, int32_t& out) {
+bool ParseScoreNumber(const std::string& text, int32_t& out) {
   const char* begin = text.c_str();
   char* end = nullptr;
   errno = 0;
   const long long value = std::strtoll(begin, &end, 10);
   if (end == begin || errno == ERANGE || value < std::numeric_limits<int32_t>::min() ||
       value > std::numeric_limits<int32_t>::max()) {
-    return NumberField::Invalid;
+    return false;
   }
   out = static_cast<int32_t>(value);
-  return NumberField::Ok;
+  return true;
 }
 
-void SortTable(std::vector<HighScoreEntry>& rows) {
-  std::stable_sort(rows.begin(), rows.end(),
-                   [](const HighScoreEntry& a, const HighScoreEntry& b) { return a.score > b.score; });
+enum class FileRead { Ok, Missing, Failed };
+
+// The whole file, or why not. Only a file that does not exist is "missing": any other
+// failure to open or read it leaves its content unknown.
+FileRead ReadWholeFile(const std::string& path, std::string& contents, int& error) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    error = errno;
+    return error == ENOENT ? FileRead::Missing : FileRead::Failed;
+  }
+  char buffer[4096];
+  while (true) {
+    const ssize_t count = ::read(fd, buffer, sizeof(buffer));
+    if (count == 0) break;
+    if (count < 0) {
+      if (errno == EINTR) continue;
+      error = errno;
+      ::close(fd);
+      return FileRead::Failed;
+    }
+    contents.append(buffer, static_cast<size_t>(count));
+  }
+  ::close(fd);
+  return FileRead::Ok;
 }
 
 }  // namespace
 
-std::vector<HighScoreEntry> LoadHighScores() {
-  std::vector<HighScoreEntry> rows;
-  std::ifstream file(highScoreFileName);
-  if (!file.is_open()) {
-    std::cout << "[HighScore] No existing high score file found" << std::endl;
-    return rows;
+HighScoreLine ParseHighScoreLine(const std::string& text, HighScoreEntry& row) {
+  std::string line = text;
+  // A table copied from a Windows machine keeps its CR; it is not part of the date.
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+
+  std::istringstream fields(line);
+  std::string initials, scoreText, levelText, virusesText, date;
+  if (!std::getline(fields, initials, '|') || !std::getline(fields, scoreText, '|') ||
+      !std::getline(fields, levelText, '|') || !std::getline(fields, virusesText, '|') ||
+      !std::getline(fields, date, '|')) {
+    return HighScoreLine::Skipped;  // too few fields, or nothing after the fourth "|"
+  }
+  HighScoreEntry parsed;
+  parsed.initials = initials;
+  parsed.date = date;
+  if (!ParseScoreNumber(scoreText, parsed.score) || !ParseScoreNumber(levelText, parsed.level) ||
+      !ParseScoreNumber(virusesText, parsed.virusesCleared)) {
+    return HighScoreLine::Corrupted;
+  }
+  row = std::move(parsed);
+  return HighScoreLine::Row;
+}
+
+std::string FormatHighScoreLine(const HighScoreEntry& row) {
+  std::string line = row.initials + '|' + std::to_string(row.score) + '|' + std::to_string(row.level) + '|' +
+                     std::to_string(row.virusesCleared) + '|' + row.date;
+  // A line that ends right after its fourth "|" is skipped when read, and a CR at the end of
+  // a line is taken for a Windows line end; a closing "|" keeps such a date as it is.
+  if (row.date.empty() || row.date.back() == '\r') line += '|';
+  return line;
+}
+
+void SortHighScores(std::vector<HighScoreEntry>& rows) {
+  std::stable_sort(rows.begin(), rows.end(),
+                   [](const HighScoreEntry& a, const HighScoreEntry& b) { return a.score > b.score; });
+}
+
+void AddHighScoreRow(std::vector<HighScoreEntry>& rows, HighScoreEntry row) {
+  rows.push_back(std::move(row));
+  SortHighScores(rows);
+  if (rows.size() > kMaxRowsWritten) rows.resize(kMaxRowsWritten);
+}
+
+HighScoreTable ReadHighScoreTable() {
+  HighScoreTable table;
+  std::string contents;
+  int error = 0;
+  switch (ReadWholeFile(highScoreFileName, contents, error)) {
+    case FileRead::Missing:
+      std::cout << "[HighScore] No existing high score file found" << std::endl;
+      return table;
+    case FileRead::Failed:
+      std::cout << "[HighScore] ERROR: Could not read " << highScoreFileName << ": " << std::strerror(error)
+                << std::endl;
+      table.readable = false;
+      return table;
+    case FileRead::Ok:
+      break;
   }
 
-  std::string line;
-  while (std::getline(file, line)) {
-    // A table copied from a Windows machine keeps its CR; it is not part of the date.
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-
-    std::istringstream fields(line);
-    std::string initials, scoreText, levelText, virusesText, date;
-    if (!std::getline(fields, initials, '|') || !std::getline(fields, scoreText, '|') ||
-        !std::getline(fields, levelText, '|') || !std::getline(fields, virusesText, '|') ||
-        !std::getline(fields, date, '|')) {
-      continue;  // too few fields, or nothing after the fourth "|"
-    }
-
+  std::istringstream lines(contents);
+  for (std::string line; std::getline(lines, line);) {
     HighScoreEntry row;
-    row.initials = initials;
-    row.date = date;
-    if (ParseScoreNumber(scoreText, row.score) != NumberField::Ok ||
-        ParseScoreNumber(levelText, row.level) != NumberField::Ok ||
-        ParseScoreNumber(virusesText, row.virusesCleared) != NumberField::Ok) {
-      std::cout << "[HighScore] Skipping corrupted entry" << std::endl;
-      continue;
+    switch (ParseHighScoreLine(line, row)) {
+      case HighScoreLine::Row:
+        table.rows.push_back(std::move(row));
+        break;
+      case HighScoreLine::Corrupted:
+        std::cout << "[HighScore] Skipping corrupted entry" << std::endl;
+        break;
+      case HighScoreLine::Skipped:
+        break;
     }
-    rows.push_back(std::move(row));
   }
-  file.close();
-
-  SortTable(rows);
-  std::cout << "[HighScore] Loaded " << rows.size() << " high scores" << std::endl;
-  return rows;
+  SortHighScores(table.rows);
+  std::cout << "[HighScore] Loaded " << table.rows.size() << " high scores" << std::endl;
+  return table;
 }
 
-bool QualifiesForHighScore(int32_t score) {
-  const std::vector<HighScoreEntry> rows = LoadHighScores();
-  if (rows.size() < kMaxRowsWritten) return true;
-  return score > rows.back().score;
+std::vector<HighScoreEntry> LoadHighScores() { return ReadHighScoreTable().rows; }
+
+bool TableTakesScore(const HighScoreTable& table, int32_t score) {
+  if (!table.readable) return false;
+  return table.rows.size() < kMaxRowsWritten || score > table.rows.back().score;
 }
+
+bool QualifiesForHighScore(int32_t score) { return TableTakesScore(ReadHighScoreTable(), score); }
 
 bool SaveHighScores(const std::vector<HighScoreEntry>& rows) {
-  const std::string temporaryName = highScoreFileName + ".tmp";
   const size_t count = std::min(rows.size(), kMaxRowsWritten);
+  std::string text;
+  for (size_t i = 0; i < count; ++i) text += FormatHighScoreLine(rows[i]) + '\n';
 
-  std::ofstream file(temporaryName, std::ios::out | std::ios::trunc);
-  if (!file.is_open()) {
+  if (ReplaceFileContents(highScoreFileName, text, S_IRUSR | S_IWUSR | S_IRGRP | S_IROTH) != 0) {
     std::cout << "[HighScore] ERROR: Could not open file for writing!" << std::endl;
     return false;
   }
-  for (size_t i = 0; i < count; ++i) {
-    const HighScoreEntry& row = rows[i];
-    file << row.initials << '|' << row.score << '|' << row.level << '|' << row.virusesCleared
-         << '|' << row.date << '\n';
-  }
-  file.flush();
-  const bool written = static_cast<bool>(file);
-  file.close();
-  if (!written || file.fail() || std::rename(temporaryName.c_str(), highScoreFileName.c_str()) != 0) {
-    std::remove(temporaryName.c_str());
-    std::cout << "[HighScore] ERROR: Could not open file for writing!" << std::endl;
-    return false;
-  }
-
   std::cout << "[HighScore] Saved " << count << " high scores" << std::endl;
   return true;
 }

@@ -16,13 +16,43 @@ struct HighScoreEntry {
   std::string date;  // local date the row was recorded, "%Y-%m-%d"
 };
 
+inline bool operator==(const HighScoreEntry& a, const HighScoreEntry& b) {
+  return a.initials == b.initials && a.score == b.score && a.level == b.level &&
+         a.virusesCleared == b.virusesCleared && a.date == b.date;
+}
+
 extern const std::string highScoreFileName;
 
-// Reads and sorts the table (highest score first, ties in file order).
+// What one read of the file found.
+struct HighScoreTable {
+  std::vector<HighScoreEntry> rows;  // in table order
+  // False when the file exists but could not be read (the error line is written): the rows
+  // are then unknown, and nothing may be saved over the file.
+  bool readable = true;
+};
+
+// Reads and sorts the table. A missing file is an empty table.
+HighScoreTable ReadHighScoreTable();
+// The rows of ReadHighScoreTable.
 std::vector<HighScoreEntry> LoadHighScores();
 
-// True when the table has room, or the score beats its lowest row (a tie does not).
+// The one qualifying rule: the table has room, or the score beats its lowest row (a tie does
+// not). A table that could not be read takes nothing.
+bool TableTakesScore(const HighScoreTable& table, int32_t score);
+// TableTakesScore on the file as it is now.
 bool QualifiesForHighScore(int32_t score);
+
+// Table order: highest score first, equal scores in the order they stood.
+void SortHighScores(std::vector<HighScoreEntry>& rows);
+// Adds a row in table order (after the rows it ties with) and keeps the best ten.
+void AddHighScoreRow(std::vector<HighScoreEntry>& rows, HighScoreEntry row);
+
+// One line of the file (without its line break) and what became of it.
+enum class HighScoreLine { Row, Skipped, Corrupted };
+HighScoreLine ParseHighScoreLine(const std::string& line, HighScoreEntry& row);
+// The line a row is saved as, without its line break; ParseHighScoreLine reads it back to
+// the same row.
+std::string FormatHighScoreLine(const HighScoreEntry& row);
 
 // Writes the first ten rows, replacing the file as a whole; false when it could not be
 // written (the previous file is then left as it was).

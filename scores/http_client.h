@@ -2,6 +2,8 @@
 // A thin seam over cpp-httplib's client. httplib.h, built with OpenSSL as Debian ships it,
 // pulls in OpenSSL's global type named UI, which collides with our UI namespace; so only
 // scores/http_client.cpp includes it, and everything else talks through this header.
+#include <chrono>
+#include <cstddef>
 #include <memory>
 #include <string>
 
@@ -15,15 +17,25 @@ struct HttpClientDeleter {
 using HttpClientPtr = std::unique_ptr<httplib::Client, HttpClientDeleter>;
 
 // A client on "http://host[:port]" (port 80 when none is given), with the library's
-// default headers, time-outs and path encoding.
+// default headers and path encoding. It neither asks for nor unpacks compressed replies: a
+// small compressed reply can unpack to gigabytes.
 HttpClientPtr NewHttpClient(const std::string& baseUrl);
 
+// What one request may take. The library's own time-outs restart with every byte, so a
+// server that drips its reply would hold the caller for as long as it likes.
+struct HttpRequestLimits {
+    std::chrono::milliseconds deadline{10000};  // from connect to the last byte of the reply
+    std::size_t maxBodyBytes = 64 * 1024;       // a longer body fails the request
+};
+
 struct HttpGetResult {
-    bool responded = false;  // a response arrived (whatever its status)
+    bool responded = false;  // a whole response arrived within the limits (whatever its status)
     int status = 0;
     std::string body;
-    std::string error;  // without a response: the library's text and number, "Connection (2)"
+    // Without a response: the library's text and number, "Connection (2)", or which limit
+    // the request ran into.
+    std::string error;
 };
 
 // One blocking GET of target (path and query) on its own connection.
-HttpGetResult HttpGet(httplib::Client& client, const std::string& target);
+HttpGetResult HttpGet(httplib::Client& client, const std::string& target, const HttpRequestLimits& limits);

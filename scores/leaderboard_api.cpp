@@ -1,10 +1,13 @@
 // The HTTP exchange with the online leaderboard server: fetch the ten scores, save them.
+#include <cctype>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <iostream>
 #include <nlohmann/json.hpp>
 
 #include "components/UI.h"
+#include "scores/leaderboard_reply.h"
 
 namespace {
 
@@ -13,8 +16,8 @@ constexpr const char* kApiPath = "/sb/api.php";
 constexpr std::size_t kMaxReplyShown = 200;
 
 void PrintRequestError(const std::string& libraryError) {
-    // The library's own text and number, e.g. "Error: Connection (2)". Never the URL: it
-    // carries the access identifier.
+    // The library's own text and number, e.g. "Error: Connection (2)", or the limit the
+    // request ran into. Never the URL: it carries the access identifier.
     std::cout << "Error: " << libraryError << "\n";
 }
 
@@ -28,57 +31,99 @@ void PrintStatusError(int status) {
     std::cout << "Error: server answered HTTP status " << status << "\n";
 }
 
-// The server's reply text made safe to put on a terminal: no control characters (escape
-// sequences could rewrite the console, also the C1 ones in their UTF-8 form) and no access
-// identifier, cut to one short line without splitting a UTF-8 character.
-std::string PrintableReply(const std::string& body, const std::string& accessId) {
-    std::string text = body;
-    if (!accessId.empty()) {
-        for (std::size_t at = text.find(accessId); at != std::string::npos;
-             at = text.find(accessId, at)) {
-            text.replace(at, accessId.size(), "***");
-        }
-    }
-    std::string shown;
-    bool cut = false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const unsigned char c = static_cast<unsigned char>(text[i]);
-        const bool c1Control = c == 0xC2 && i + 1 < text.size() &&
-                               static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
-                               static_cast<unsigned char>(text[i + 1]) <= 0x9F;
-        if (c < 0x20 || c == 0x7F || c1Control) {
-            if (c1Control) ++i;
-            if (!shown.empty() && shown.back() != ' ') shown += ' ';
-            continue;
-        }
-        if (shown.size() >= kMaxReplyShown) {
-            cut = true;
-            break;
-        }
-        shown += static_cast<char>(c);
-    }
-    if (cut) {
-        // Drop a character whose bytes the cut split.
-        std::size_t lead = shown.size();
-        while (lead > 0 && (static_cast<unsigned char>(shown[lead - 1]) & 0xC0) == 0x80) --lead;
-        if (lead > 0) {
-            const unsigned char first = static_cast<unsigned char>(shown[lead - 1]);
-            const std::size_t length =
-                first >= 0xF0 ? 4 : first >= 0xE0 ? 3 : first >= 0xC0 ? 2 : 1;
-            if (shown.size() - (lead - 1) < length) shown.resize(lead - 1);
-        }
-        shown += "...";
-    }
-    return shown;
-}
-
 int32_t ClampToInt32(long value) {
     if (value > INT32_MAX) return INT32_MAX;
     if (value < INT32_MIN) return INT32_MIN;
     return static_cast<int32_t>(value);
 }
 
+bool MatchesIgnoringCase(const std::string& text, std::size_t at, const std::string& word) {
+    if (text.size() - at < word.size()) return false;
+    for (std::size_t i = 0; i < word.size(); ++i) {
+        if (std::tolower(static_cast<unsigned char>(text[at + i])) !=
+            std::tolower(static_cast<unsigned char>(word[i]))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The length of the well-formed UTF-8 character at `at` and its code point; 0 when the bytes
+// there are not one (a stray continuation byte, an overlong form, a surrogate, a cut-off
+// sequence, beyond U+10FFFF).
+std::size_t DecodeUtf8(const std::string& text, std::size_t at, uint32_t& codePoint) {
+    const auto byte = [&text](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char first = byte(at);
+    if (first < 0x80) {
+        codePoint = first;
+        return 1;
+    }
+    std::size_t length = 0;
+    unsigned char low = 0x80, high = 0xBF;  // allowed range of the second byte
+    if (first >= 0xC2 && first <= 0xDF) {
+        length = 2;
+    } else if (first >= 0xE0 && first <= 0xEF) {
+        length = 3;
+        if (first == 0xE0) low = 0xA0;
+        if (first == 0xED) high = 0x9F;
+    } else if (first >= 0xF0 && first <= 0xF4) {
+        length = 4;
+        if (first == 0xF0) low = 0x90;
+        if (first == 0xF4) high = 0x8F;
+    } else {
+        return 0;
+    }
+    if (text.size() - at < length) return 0;
+    if (byte(at + 1) < low || byte(at + 1) > high) return 0;
+    codePoint = first & (0xFF >> (length + 1));
+    for (std::size_t i = 1; i < length; ++i) {
+        if (i > 1 && (byte(at + i) & 0xC0) != 0x80) return 0;
+        codePoint = (codePoint << 6) | (byte(at + i) & 0x3F);
+    }
+    return length;
+}
+
+// Characters that make a terminal do something rather than show something: C0 and C1
+// controls and DEL (escape sequences), and the bidirectional formatting characters, which
+// reorder what follows them on the line.
+bool ActsOnTheTerminal(uint32_t codePoint) {
+    return codePoint < 0x20 || (codePoint >= 0x7F && codePoint <= 0x9F) || codePoint == 0x061C ||
+           codePoint == 0x200E || codePoint == 0x200F || (codePoint >= 0x202A && codePoint <= 0x202E) ||
+           (codePoint >= 0x2066 && codePoint <= 0x2069);
+}
+
 }  // namespace
+
+// In one pass: the identifier is looked for in the reply as received, never in what has
+// already been replaced, so a short identifier that "***" itself contains cannot match again.
+std::string PrintableReply(const std::string& body, const std::string& accessId) {
+    std::string shown;
+    bool cut = false;
+    std::size_t at = 0;
+    while (at < body.size()) {
+        std::string piece;
+        uint32_t codePoint = 0;
+        std::size_t length = 0;
+        if (!accessId.empty() && MatchesIgnoringCase(body, at, accessId)) {
+            piece = "***";
+            at += accessId.size();
+        } else if ((length = DecodeUtf8(body, at, codePoint)) == 0 || ActsOnTheTerminal(codePoint)) {
+            at += length == 0 ? 1 : length;
+            if (shown.empty() || shown.back() == ' ') continue;
+            piece = " ";
+        } else {
+            piece = body.substr(at, length);
+            at += length;
+        }
+        if (shown.size() + piece.size() > kMaxReplyShown) {
+            cut = true;
+            break;
+        }
+        shown += piece;
+    }
+    if (cut) shown += "...";
+    return shown;
+}
 
 namespace UI {
 
@@ -91,7 +136,7 @@ bool LeaderboardApi::FetchScores(int32_t (&scores)[10]) {
         return false;
     }
     const std::string target = std::string(kApiPath) + "?uuid=" + accessId;
-    const HttpGetResult result = HttpGet(*client, target);
+    const HttpGetResult result = HttpGet(*client, target, limits);
     if (!result.responded) {
         PrintRequestError(result.error);
         return false;
@@ -152,7 +197,7 @@ bool LeaderboardApi::SaveScores(const int32_t (&scores)[10]) {
     }
     const std::string target =
         std::string(kApiPath) + "?uuid=" + accessId + "&scores=" + JoinScores(scores);
-    const HttpGetResult result = HttpGet(*client, target);
+    const HttpGetResult result = HttpGet(*client, target, limits);
     if (!result.responded) {
         PrintRequestError(result.error);
         return false;

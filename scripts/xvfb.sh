@@ -1,4 +1,6 @@
-# Sourced by scripts/test and scripts/run: starts a private Xvfb display and exports DISPLAY.
+# Sourced by scripts/test and scripts/run: starts a private Xvfb display and exports DISPLAY,
+# makes a private XDG_RUNTIME_DIR when there is none, and removes both again
+# (clean_up_private_display, for an EXIT trap).
 # The allocator tunables keep Xvfb's per-frame cost low for a 1280x720 window.
 start_private_xvfb() {
   local fifo_dir
@@ -27,8 +29,17 @@ stop_private_xvfb() {
 
 ensure_runtime_dir() {
   if [ -z "${XDG_RUNTIME_DIR:-}" ] || [ ! -d "$XDG_RUNTIME_DIR" ]; then
-    XDG_RUNTIME_DIR=$(mktemp -d)
-    chmod 700 "$XDG_RUNTIME_DIR"
-    export XDG_RUNTIME_DIR
+    VEXBANE_RUNTIME_DIR=$(mktemp -d)
+    chmod 700 "$VEXBANE_RUNTIME_DIR"
+    export XDG_RUNTIME_DIR=$VEXBANE_RUNTIME_DIR
+  fi
+}
+
+# Stops the private display and removes the runtime folder, if these scripts made them.
+clean_up_private_display() {
+  stop_private_xvfb
+  if [ -n "${VEXBANE_RUNTIME_DIR:-}" ]; then
+    rm -rf "$VEXBANE_RUNTIME_DIR"
+    VEXBANE_RUNTIME_DIR=""
   fi
 }

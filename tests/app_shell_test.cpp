@@ -5,7 +5,6 @@
 #include <chrono>
 #include <filesystem>
 #include <sstream>
-#include <thread>
 
 #include <entt/entt.hpp>
 
@@ -81,18 +80,16 @@ TEST(ConnectorList, RunningTwiceLeavesOneHandlerPerSignal) {
 }
 
 TEST(FrameClock, ClampsLongFramesToAThirtiethOfASecond) {
-    FrameClock clock;
-    const double first = clock.NextFrameSeconds();
-    EXPECT_GE(first, 0.0);
-    EXPECT_LT(first, 0.005) << "the first frame lasts only between two clock readings";
+    // A clock that stands still until the test moves it on.
+    auto now = std::chrono::steady_clock::time_point{} + std::chrono::hours(1);
+    FrameClock clock([&now] { return now; });
+    EXPECT_EQ(clock.NextFrameSeconds(), 0.0) << "the first frame lasts only between two clock readings";
 
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    now += std::chrono::milliseconds(500);
     EXPECT_EQ(clock.NextFrameSeconds(), 0.03333333333333333);
 
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    const double shortFrame = clock.NextFrameSeconds();
-    EXPECT_GE(shortFrame, 0.010);
-    EXPECT_LT(shortFrame, 0.030);
+    now += std::chrono::milliseconds(10);
+    EXPECT_DOUBLE_EQ(clock.NextFrameSeconds(), 0.010);
 }
 
 TEST(MainLoop, WithoutWindowsOnePassRuns) {

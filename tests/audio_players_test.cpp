@@ -101,7 +101,7 @@ TEST_F(AudioPlayersTest, PauseResumeAndStop) {
 TEST_F(AudioPlayersTest, MissingTrackIsReportedOnEveryCallAndLeavesTheOpenTrackAlone) {
   Captured([this] { music.Play("Music Files/long tone.wav"); });
   const std::string expected =
-      "[Music] File not found: " + (fs::current_path() / "../Audio Files/Music/PULSE.wav").string() + "\n";
+      "[Music] File not found: " + (fs::current_path().parent_path() / "Audio Files/Music/PULSE.wav").string() + "\n";
   EXPECT_EQ(Captured([this] { music.Play(music.pulseMusic); }), expected);
   EXPECT_EQ(Captured([this] { music.Play(music.pulseMusic); }), expected);
   EXPECT_TRUE(music.IsPlaying());
@@ -135,6 +135,22 @@ TEST_F(AudioPlayersTest, PathsThatCannotBeUsedAreReportedAndNothingIsSent) {
   EXPECT_EQ(output.find("[MCI ERROR]"), std::string::npos) << output;
 }
 
+// The mixer divides by the channel count: such a file used to end the process.
+TEST_F(AudioPlayersTest, AWaveWithoutChannelsIsNoAudioForMusicAndEffects) {
+  testsupport::WriteBytes(folder.path() / "silent.wav",
+                          testsupport::WaveBytes({1, 0, 44100, 16}, std::vector<char>(8192, 0)));
+  const std::string silent = (folder.path() / "silent.wav").string();
+  Captured([this] { music.Play("Music Files/long tone.wav"); });
+  EXPECT_EQ(Captured([&] { music.Play(silent); }),
+            ErrorLine("open \"" + silent + "\" type waveaudio alias " + kNotOpen, mci::error::kInvalidFile));
+  EXPECT_FALSE(music.IsPlaying());
+
+  soundEffects.Play("SFX/long effect.wav");
+  ASSERT_EQ(Mix_Playing(-1), 1);
+  EXPECT_EQ(Captured([this] { soundEffects.Play("silent.wav"); }), "");
+  EXPECT_EQ(Mix_Playing(-1), 0) << "the effect sounding stops, and nothing takes its place";
+}
+
 TEST_F(AudioPlayersTest, TrackPlaysOnceInRealTimeAndStaysOpenStopped) {
   const auto started = Clock::now();
   Captured([this] { music.Play("Music Files/short.wav"); });
@@ -149,7 +165,7 @@ TEST_F(AudioPlayersTest, TrackPlaysOnceInRealTimeAndStaysOpenStopped) {
 
 TEST_F(AudioPlayersTest, MissingEffectIsReportedAndPresentOnesPlaySilently) {
   const std::string expected =
-      "[SFX] File not found: " + (fs::current_path() / "../Audio Files/SFX/SELECT.wav").string() + "\n";
+      "[SFX] File not found: " + (fs::current_path().parent_path() / "Audio Files/SFX/SELECT.wav").string() + "\n";
   EXPECT_EQ(Captured([this] { soundEffects.Play(soundEffects.selectSound); }), expected);
   EXPECT_EQ(Captured([this] { soundEffects.Play("SFX/blip.wav"); }), "");
   // A name that cannot be widened falls back to the narrow call without a word.

@@ -9,7 +9,6 @@
 
 #include <chrono>
 #include <string>
-#include <thread>
 
 #include "support/game_process.h"
 #include "support/private_display.h"
@@ -20,24 +19,21 @@ using namespace std::chrono_literals;
 
 TEST(GameAudio, MciErrorLinesAppearAfterTheNarrowOutput) {
   testsupport::PrivateDisplay display;
-  ASSERT_TRUE(display.Started()) << "Xvfb did not start";
+  ASSERT_FALSE(display.name().empty()) << "Xvfb did not start";
+  ::setenv("DISPLAY", display.name().c_str(), 1);
   testsupport::IgnoreSystemLibraryLeaks();
   testsupport::GameFolderCopy game;
   const auto logs = game.root().parent_path();
   const pid_t gamePid = testsupport::detail::Spawn({(game.bin() / "vexbane").string()}, game.bin(),
                                                    logs / "game.out", logs / "game.err", true);
   // Past the splash, wait for the menu's first track, then close the window as a player would.
-  const std::string window = display.FindWindow("Vexbane");
-  EXPECT_FALSE(window.empty());
-  EXPECT_TRUE(!window.empty() && testsupport::SkipSplash(display, window, logs / "game.out"));
+  testsupport::WindowDriver driver;
+  const std::string window = driver.FindWindow("Vexbane");
+  EXPECT_TRUE(!window.empty() && testsupport::SkipSplash(driver, window, logs / "game.out"));
   EXPECT_NE(testsupport::WaitForText(logs / "game.out", "[MCI ERROR] Command: close"), std::string::npos);
-  int closerStatus = -1;
-  const pid_t closer = testsupport::detail::Spawn(
-      {std::string(VEXBANE_TOOLS_DIR) + "/vexbane_close_window", "--pid", std::to_string(gamePid), "Vexbane", "30"}, logs, logs / "close.out",
-      logs / "close.err", true);
-  testsupport::detail::Wait(closer, 40s, closerStatus);
+  const bool closed = testsupport::CloseGameWindow(gamePid, logs, 30);
   int exitStatus = -1;
-  const bool exited = testsupport::detail::Wait(gamePid, 60s, exitStatus);
+  const bool exited = testsupport::detail::Wait(gamePid, closed ? 60s : 5s, exitStatus);
   const std::string output = testsupport::ReadFile(logs / "game.out");
   const std::string errors = testsupport::ReadFile(logs / "game.err");
   const std::string diagnostics = "\n--- stdout ---\n" + output + "\n--- stderr ---\n" + errors;

@@ -2,6 +2,7 @@
 // A game without a window: the real registry and game systems, configuration from INI text,
 // a detached input fed key by key, and a tick driven at a fixed 1/30 s the way the main loop
 // patches the game manager. Models for packets, viruses and the player are single meshes.
+// Its boards come from a seed that every failure names (see support/replayable_seed.h).
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -17,6 +18,7 @@
 #include "game/game_systems.h"
 #include "game/grid.h"
 #include "level/level_systems.h"
+#include "support/replayable_seed.h"
 
 inline const char* kSmallGameIni =
     "[Grid]\nrows=12\ncols=6\ncellSize=2.0\n"
@@ -35,6 +37,7 @@ inline std::string SlowSmallGameIni() {
 }
 
 struct GameTestWorld {
+  testsupport::ReplayableSeed seed;
   entt::registry registry;
   entt::entity manager = entt::null;
   UTIL::Input* input = nullptr;

@@ -135,6 +135,34 @@ TEST_F(GravityTest, TheActivePacketAndMatchedPiecesAreLeftOut) {
     EXPECT_TRUE(registry.all_of<GAME::FallingState>(At(grid, 1, 2)));
 }
 
+// A vertical packet that locked in the top row keeps its upper half above the grid, in no cell.
+// Once the lower half is cleared, that half has lost its support like any other and falls in.
+TEST_F(GravityTest, AHalfAboveTheTopWhosePartnerClearedFallsIntoTheGrid) {
+    GAME::Grid& grid = Board({
+        ".r..",
+        ".Y..",
+        "....",
+        "....",
+    });
+    const entt::entity lower = At(grid, 3, 1);
+    const entt::entity upper = MakePiece(4, 1, 'b');
+    Pair(upper, lower);
+    MarkOrphanedPieces(registry, grid);
+    EXPECT_EQ(MarkedCount(), 0) << "held up by its partner, which rests on the virus";
+
+    // The lower half is matched: its link goes from both halves and it leaves its cell.
+    registry.remove<GAME::ConnectedPair>(upper);
+    registry.destroy(lower);
+    grid.cells[3][1] = entt::null;
+    console.Clear();
+    MarkOrphanedPieces(registry, grid);
+    EXPECT_EQ(MarkedCount(), 1);
+    EXPECT_EQ(Settle(grid), 1);
+    EXPECT_EQ(Picture(grid), (std::vector<std::string>{".b..", ".Y..", "....", "...."}));
+    EXPECT_EQ(registry.get<GAME::GridCell>(upper).row, 3);
+    EXPECT_FLOAT_EQ(registry.get<GAME::Transform>(upper).matrix[14], GridToWorld(3, 1, 2.0f)[2]);
+}
+
 }  // namespace
 
 namespace {

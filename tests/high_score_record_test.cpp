@@ -110,7 +110,8 @@ TEST(HighScoreRecord, EqualScoreGoesAfterTheRowsItTies) {
 
 TEST(HighScoreRecord, AFailedWriteIsNotReportedAsANewHighScore) {
   TemporaryWorkDir dir;
-  std::filesystem::create_directory("highscores.dat.tmp");
+  // A link into a folder that does not exist: no table yet, and none can be written.
+  std::filesystem::create_symlink("no-such-folder/highscores.dat", "highscores.dat");
   entt::registry registry;
   AddScore(registry, 10, 0);
   testing::internal::CaptureStdout();

@@ -18,6 +18,11 @@ std::string TenRows(int lowest) {
   return text;
 }
 
+int EntriesInWorkingFolder() {
+  const std::filesystem::directory_iterator entries(".");
+  return static_cast<int>(std::distance(begin(entries), end(entries)));
+}
+
 }  // namespace
 
 TEST(HighScoreFile, MissingFileIsAnEmptyTableThatQualifiesAnything) {
@@ -84,6 +89,28 @@ TEST(HighScoreFile, EqualScoresKeepFileOrderAndAFullTableNeedsAStrictlyHigherSco
   testing::internal::GetCapturedStdout();
 }
 
+// Every row that loads is written so that it loads again unchanged, also the odd ones a
+// hand-edited file can give.
+TEST(HighScoreFile, EveryRowThatLoadsSurvivesASaveAndAReload) {
+  TemporaryWorkDir dir;
+  TemporaryWorkDir::WriteFile("highscores.dat",
+                              "AAA|30|2|3|2025-01-01\n"
+                              "BBB|20|2|3||sixth field\n"        // empty date
+                              "CCC|10|2|3|2025\r|sixth field\n"  // date ending in CR
+                              "|5| 1|-0|x y\n");                  // empty initials, odd numbers
+  testing::internal::CaptureStdout();
+  const std::vector<HighScoreEntry> loaded = LoadHighScores();
+  ASSERT_EQ(loaded.size(), 4u);
+  EXPECT_EQ(loaded[1].date, "");
+  EXPECT_EQ(loaded[2].date, "2025\r");
+  ASSERT_TRUE(SaveHighScores(loaded));
+  const std::vector<HighScoreEntry> reloaded = LoadHighScores();
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(reloaded, loaded);
+  EXPECT_EQ(TemporaryWorkDir::ReadFile("highscores.dat").substr(0, 22), "AAA|30|2|3|2025-01-01\n")
+      << "an ordinary row keeps the plain form";
+}
+
 TEST(HighScoreFile, SaveWritesAtMostTenRowsAndReplacesTheFileWhole) {
   TemporaryWorkDir dir;
   std::vector<HighScoreEntry> rows;
@@ -94,21 +121,41 @@ TEST(HighScoreFile, SaveWritesAtMostTenRowsAndReplacesTheFileWhole) {
   const std::string text = TemporaryWorkDir::ReadFile("highscores.dat");
   EXPECT_EQ(text.substr(0, 42), "ABC|1000|3|-1|2025-01-31\nABC|999|3|-1|2025");
   EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 10);
-  EXPECT_FALSE(std::filesystem::exists("highscores.dat.tmp"));
+  EXPECT_EQ(EntriesInWorkingFolder(), 1) << "no temporary file is left behind";
 }
 
-TEST(HighScoreFile, AFailedSaveLeavesThePreviousTableAndReportsTheError) {
+TEST(HighScoreFile, AFailedSaveLeavesWhatStandsThereAndReportsTheError) {
   TemporaryWorkDir dir;
-  const std::string before = "OLD|5|1|1|2025-01-01\n";
-  TemporaryWorkDir::WriteFile("highscores.dat", before);
-  // A folder where the temporary file must go makes the write fail for any user.
-  std::filesystem::create_directory("highscores.dat.tmp");
+  // A folder where the file should be makes the write fail for any user.
+  std::filesystem::create_directory("highscores.dat");
+  TemporaryWorkDir::WriteFile("highscores.dat/kept", "x");
   testing::internal::CaptureStdout();
   EXPECT_FALSE(SaveHighScores({{"NEW", 9, 1, 1, "2025-01-02"}}));
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "[HighScore] ERROR: Could not open file for writing!\n");
-  EXPECT_EQ(TemporaryWorkDir::ReadFile("highscores.dat"), before);
+  EXPECT_EQ(TemporaryWorkDir::ReadFile("highscores.dat/kept"), "x");
+  EXPECT_EQ(EntriesInWorkingFolder(), 1) << "no temporary file is left behind";
 }
 
 TEST(HighScoreFile, DateIsTheLocalCalendarDate) {
   EXPECT_TRUE(std::regex_match(CurrentLocalDate(), std::regex(R"(\d{4}-\d{2}-\d{2})")));
+}
+
+// Found by fuzzing: rows the loader kept that a save wrote in a form the loader reads
+// differently (an empty date before a sixth field, a CR ending the date before it).
+TEST(HighScoreFile, ATableSavedAndLoadedAgainKeepsItsRows) {
+  TemporaryWorkDir dir;
+  TemporaryWorkDir::WriteFile("highscores.dat",
+                              "AAA|6|1|1||2025-01-05\n"
+                              "BBB|5|1|1|2025-01-06\r\r|extra\n");
+  testing::internal::CaptureStdout();
+  const auto rows = LoadHighScores();
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].initials, "BBB");
+  EXPECT_EQ(rows[0].date, "2025-01-06");
+  ASSERT_TRUE(SaveHighScores(rows));
+  const auto again = LoadHighScores();
+  testing::internal::GetCapturedStdout();
+  ASSERT_EQ(again.size(), 1u);
+  EXPECT_EQ(again[0].initials, "BBB");
+  EXPECT_EQ(again[0].date, "2025-01-06");
 }

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <iterator>
 #include <sstream>
 #include <stdexcept>
 
@@ -242,6 +243,17 @@ TEST(ConfigSave, AtomicOwnerOnlyAndFailuresReported) {
     testing::internal::CaptureStderr();
     EXPECT_FALSE(SaveIniFileAtomically(document, missingFolder.string()));
     EXPECT_NE(testing::internal::GetCapturedStderr().find("Could not save"), std::string::npos);
+
+    // A folder standing where the file should be stays as it is.
+    const fs::path folderInTheWay = folder.path() / "taken.ini";
+    fs::create_directory(folderInTheWay);
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(SaveIniFileAtomically(document, folderInTheWay.string()));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "[Config] Could not save " + folderInTheWay.string() + ": Is a directory\n");
+    EXPECT_TRUE(fs::is_directory(folderInTheWay));
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 2)
+        << "no temporary file is left behind";
 }
 
 TEST(GameConfigLifetime, LoadsChosenFileAndSavesWhenDestroyed) {
@@ -279,9 +291,22 @@ TEST(GameConfigLifetime, MissingDefaultsAndSyntaxErrorsStopLoading) {
         GameConfig config;
         ADD_FAILURE() << "loaded a broken file";
     } catch (const std::logic_error& error) {
-        EXPECT_STREQ(error.what(), "l.1: ini parsing failed, section not closed");
+        EXPECT_STREQ(error.what(), "../defaults.ini: l.1: ini parsing failed, section not closed");
     }
     EXPECT_FALSE(fs::exists(folder.path() / "saved.ini")) << "a configuration that failed to load is not saved";
+
+    // A damaged saved file is named, with the way back to the defaults.
+    WriteFile(folder.path() / "defaults.ini", "[Window]\n");
+    WriteFile(folder.path() / "saved.ini", "[Window]\nwidth\n");
+    try {
+        GameConfig config;
+        ADD_FAILURE() << "loaded a broken file";
+    } catch (const std::logic_error& error) {
+        EXPECT_STREQ(error.what(),
+                     "../saved.ini: l.2: ini parsing failed, no '=' found (removing ../saved.ini returns to the "
+                     "settings of ../defaults.ini)");
+    }
+    EXPECT_EQ(ReadFile(folder.path() / "saved.ini"), "[Window]\nwidth\n");
 }
 
 TEST(GameConfigLifetime, InMemoryConfigurationNeverSaves) {

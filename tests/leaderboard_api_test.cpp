@@ -1,14 +1,24 @@
-// The online leaderboard client against the test server running as its own process.
+// The online leaderboard client against the test server running as its own process, and
+// against hostile peers of the test's own.
 #include <gtest/gtest.h>
 
+#include <iconv.h>
+
 #include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "components/UI.h"
+#include "hostile_http_peer.h"
 #include "leaderboard_server_process.h"
 #include "scores/leaderboard_load.h"
+#include "scores/leaderboard_reply.h"
 
 namespace {
 
@@ -224,4 +234,184 @@ TEST(LeaderboardApiTest, WrongIdentifierIsRefusedWithoutShowingEither) {
     EXPECT_EQ(Lines(output).front(), "Error: server answered HTTP status 403");
     ExpectDefaultBoard(board, output);
     EXPECT_EQ(output.find(otherId), std::string::npos);
+}
+
+// Hostile peers: whatever a server sends, or fails to send, the client neither grows without
+// bound nor waits past its deadline, the board keeps the default scores, and nothing unsafe
+// reaches the console.
+namespace {
+
+const std::string kTenScores = "{\"scores\":\"9,8,7,6,5,4,3,2,1,0\"}";
+
+long StatusKilobytes(const std::string& key) {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind(key + ":", 0) == 0) return std::atol(line.c_str() + key.size() + 1);
+    }
+    return -1;
+}
+
+// How far the process's peak memory rises over a stretch of the test.
+class PeakMemoryGrowth {
+public:
+    PeakMemoryGrowth() {
+        std::ofstream("/proc/self/clear_refs") << "5";  // peak := current
+        start_ = StatusKilobytes("VmRSS");
+    }
+    long Kilobytes() const { return StatusKilobytes("VmHWM") - start_; }
+
+private:
+    long start_ = 0;
+};
+
+// Valid UTF-8 (checked by the C library's converter), and no control character but the line
+// breaks, and no bidirectional formatting character.
+bool SafeOnATerminal(const std::string& text) {
+    iconv_t converter = iconv_open("UTF-32LE", "UTF-8");
+    std::string input = text;
+    std::vector<char32_t> output(text.size() + 1);
+    char* in = input.data();
+    char* out = reinterpret_cast<char*>(output.data());
+    std::size_t inLeft = input.size(), outLeft = output.size() * sizeof(char32_t);
+    const bool converted = iconv(converter, &in, &inLeft, &out, &outLeft) != static_cast<std::size_t>(-1);
+    iconv_close(converter);
+    if (!converted) return false;
+    output.resize(output.size() - outLeft / sizeof(char32_t));
+    for (const char32_t c : output) {
+        if ((c < 0x20 && c != '\n') || (c >= 0x7F && c <= 0x9F)) return false;
+        if (c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+double SecondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+}  // namespace
+
+TEST(LeaderboardHostileTest, OversizedCompressedAndEndlessRepliesFailTheFetchAndStaySmall) {
+    using Behaviour = HostileHttpPeer::Behaviour;
+    struct Case {
+        std::string name;
+        HostileHttpPeer::Script script;
+        std::string errorLine;  // empty: the fetch fails on the body, without an "Error: " line
+    };
+    const std::string tooLong = "Error: reply longer than 65536 bytes";
+    const std::string padded = "{\"scores\":\"9,8,7,6,5,4,3,2,1,0\",\"pad\":\"" + std::string(8 << 20, 'x') + "\"}";
+    // Unpacked, this is a valid reply of 32 MiB; packed it is a few kilobytes.
+    const std::string bomb = Gzip(kTenScores + std::string(32 << 20, ' '));
+    const std::string head = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n";
+    const std::vector<Case> cases = {
+        {"several megabytes", {Behaviour::Reply, HttpReply(padded)}, tooLong},
+        {"compressed", {Behaviour::Reply, HttpReply(bomb, "Content-Encoding: gzip\r\n")}, ""},
+        {"endless body", {Behaviour::EndlessBody, head + "\r\n"}, tooLong},
+        {"endless headers", {Behaviour::EndlessHeaders, head}, tooLong},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HostileHttpPeer peer(c.script);
+        UI::Leaderboard board(kAccessId, peer.host());
+        const PeakMemoryGrowth memory;
+        const auto start = std::chrono::steady_clock::now();
+        const std::string output = LoadBoard(board);
+        EXPECT_LT(SecondsSince(start), 5.0) << "the limits, not the deadline, end these";
+        EXPECT_LT(memory.Kilobytes(), 16 * 1024);
+        if (c.errorLine.empty()) {
+            EXPECT_EQ(output.find("Error: "), std::string::npos) << output;
+        } else {
+            EXPECT_EQ(Lines(output).front(), c.errorLine);
+        }
+        ExpectDefaultBoard(board, output);
+        ASSERT_EQ(peer.Requests().size(), 1u);
+        EXPECT_EQ(peer.Requests()[0].find("Accept-Encoding"), std::string::npos)
+            << "no compressed reply is asked for:\n" << peer.Requests()[0];
+    }
+}
+
+TEST(LeaderboardHostileTest, SlowSilentAndUnreachablePeersEndAtTheDeadline) {
+    const std::chrono::milliseconds deadline{500};
+    const std::string late = "Error: no complete reply within 0.5 s";
+    const HostileHttpPeer::Script drip{HostileHttpPeer::Behaviour::Drip, HttpReply(kTenScores),
+                                       std::chrono::milliseconds(50)};
+    const auto expectOnTime = [&](std::chrono::steady_clock::time_point start) {
+        const double seconds = SecondsSince(start);
+        EXPECT_GE(seconds, 0.5);
+        EXPECT_LT(seconds, 2.0);
+    };
+    for (const std::string peerKind : {"drip", "silent", "unanswering host"}) {
+        SCOPED_TRACE(peerKind);
+        std::unique_ptr<HostileHttpPeer> peer;
+        std::unique_ptr<UnansweringHost> deadHost;
+        std::string host;
+        if (peerKind == "unanswering host") {
+            deadHost = std::make_unique<UnansweringHost>();
+            host = deadHost->host();
+        } else {
+            peer = std::make_unique<HostileHttpPeer>(peerKind == "drip" ? drip
+                                                                        : HostileHttpPeer::Script{HostileHttpPeer::Behaviour::Silent, ""});
+            host = peer->host();
+        }
+        UI::Leaderboard board(kAccessId, host);
+        board.api.limits.deadline = deadline;
+        const auto start = std::chrono::steady_clock::now();
+        const std::string output = LoadBoard(board);
+        expectOnTime(start);
+        EXPECT_EQ(Lines(output).front(), late);
+        ExpectDefaultBoard(board, output);
+    }
+
+    // A save, which blocks a frame, is held to the deadline as well.
+    HostileHttpPeer peer(drip);
+    UI::LeaderboardApi api(kAccessId, peer.host());
+    api.limits.deadline = deadline;
+    const int32_t scores[10] = {10, 9, 8, 7, 6, 5, 4, 3, 2, 1};
+    const auto start = std::chrono::steady_clock::now();
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(api.SaveScores(scores));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), late + "\n");
+    expectOnTime(start);
+}
+
+TEST(LeaderboardHostileTest, ServerTextReachesTheConsoleOnlyInSafeForm) {
+    // A save reply full of what a terminal acts on, with the identifier in capitals.
+    std::string upperId = kAccessId;
+    for (char& c : upperId) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    // Escape sequences (C0, raw C1, C1 in UTF-8), a right-to-left override and an isolate,
+    // an overlong form, a surrogate, a code point past U+10FFFF, a cut-off character, a NUL.
+    const std::string hostile = "ok\x1b]0;title\x07\x9b" "2J\xC2\x9B" "31m\xE2\x80\xAE" "evil\xE2\x81\xA6" "x"
+                                "\xC0\xAF\xED\xA0\x80\xF4\x90\x80\x80\xE2\x82" + upperId + std::string("\r\n\0caf\xC3\xA9 \xE2\x9C\x93", 12);
+    HostileHttpPeer peer({HostileHttpPeer::Behaviour::Reply,
+                          "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(hostile.size()) + "\r\n\r\n" + hostile});
+    UI::LeaderboardApi api(kAccessId, peer.host());
+    const int32_t scores[10] = {10, 9, 8, 7, 6, 5, 4, 3, 2, 1};
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(api.SaveScores(scores));
+    const std::string output = testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(SafeOnATerminal(output)) << output;
+    EXPECT_EQ(output, "ok ]0;title 2J 31m evil x *** caf\xC3\xA9 \xE2\x9C\x93\n");
+    EXPECT_EQ(output.find(kAccessId), std::string::npos);
+
+    // A fetch reply never reaches the console but as numbers.
+    HostileHttpPeer fetchPeer({HostileHttpPeer::Behaviour::Reply,
+                               HttpReply("{\"scores\":\"7\\u001b[2J\\u202e,\xff\xfe" "6\"}")});
+    UI::Leaderboard board(kAccessId, fetchPeer.host());
+    const std::string fetchOutput = LoadBoard(board);
+    EXPECT_TRUE(SafeOnATerminal(fetchOutput)) << fetchOutput;
+}
+
+TEST(LeaderboardHostileTest, TheIdentifierIsMaskedInOnePassInAnyCase) {
+    struct Case {
+        std::string body, accessId, shown;
+    };
+    const std::vector<Case> cases = {
+        {"a*b**c", "*", "a***b******c"},
+        {"***", "**", "****"},
+        {"x***y", "***", "x***y"},
+        {"id AbC-def and abc-DEF", "abc-def", "id *** and ***"},
+        {"no identifier", "", "no identifier"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(PrintableReply(c.body, c.accessId), c.shown) << c.body;
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "hostile_http_peer.h"
 #include "leaderboard_server_process.h"
 #include "support/game_process.h"
 #include "support/temp_folder.h"
@@ -107,4 +108,31 @@ TEST(LeaderboardStartupTest, ProgramGoesOnWhenTheServerIsDown) {
     EXPECT_EQ(output.find(kAccessId), std::string::npos) << output;
     EXPECT_EQ(run.standardError.find(kAccessId), std::string::npos) << run.standardError;
     ExpectIdentifierInNoFile(game.root());
+}
+
+// The one test that waits for the game's own deadline: a server that drips its reply holds
+// start-up for ten seconds, and then the game goes on with the default scores.
+TEST(LeaderboardStartupTest, ADrippingServerHoldsStartUpNoLongerThanTheDeadline) {
+    HostileHttpPeer peer({HostileHttpPeer::Behaviour::Drip, HttpReply("{\"scores\":\"9,8,7,6,5,4,3,2,1,0\"}"),
+                          std::chrono::milliseconds(1000)});
+    const testsupport::GameFolderCopy game;
+    PointSettingsAt(game.root() / "defaults.ini", peer.host(), kAccessId);
+
+    const auto start = std::chrono::steady_clock::now();
+    // Without a display, start-up goes on to the window and stops there.
+    const testsupport::GameRun run = testsupport::RunGame(game, false, false, std::chrono::seconds(60));
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+
+    const std::string& output = run.standardOutput;
+    EXPECT_TRUE(run.exited);
+    EXPECT_GE(seconds, 10.0);
+    EXPECT_LT(seconds, 20.0);
+    EXPECT_NE(output.find("\n=== Initializing Leaderboard ===\nError: no complete reply within 10 s\n"
+                          "Error getting scores from API\n"
+                          "Failed to load from API, initializing with default scores\n"
+                          "Leaderboard initialized with 10 entries\n"),
+              std::string::npos)
+        << output;
+    EXPECT_NE(output.find("Failed to create window"), std::string::npos) << output;
+    EXPECT_EQ(output.find(kAccessId), std::string::npos) << output;
 }

@@ -2,6 +2,7 @@
 // and a game that still runs and ends cleanly when its level or models are missing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
@@ -81,9 +82,11 @@ TEST(LevelBlackBox, TheGameLoadsItsLevelAndAppendsTheLevelLog) {
 
     GameRun second = RunGame(game, /*closeWindow=*/true);
     ExpectCleanEnd(second);
+    // The second run appends the same lines; their prefixes name another process and time,
+    // which may be longer or shorter.
     std::string both = level_test::ReadText(logFile);
     EXPECT_EQ(both.rfind(log, 0), 0u);
-    EXPECT_EQ(both.size(), 2 * log.size());
+    EXPECT_EQ(level_test::LogTexts(both.substr(std::min(log.size(), both.size())), "\r\n"), fileTexts);
 }
 
 TEST(LevelBlackBox, AMissingLevelOrModelLeavesAGameThatStillEndsCleanly) {

@@ -57,12 +57,16 @@ TEST_F(MainMenuTest, OptionsHighScoresAndCreditsLeaveTheMenuTagsBehindWithTheirL
     EXPECT_FALSE(world.registry.all_of<GAME::MainMenu>(world.manager));
     EXPECT_FALSE(world.registry.all_of<GAME::GameOver>(world.manager));
   }
-  // An absent tag writes nothing.
+  // An absent tag writes nothing. Back in the menu with its tag, as the credits screen leaves
+  // it: in the menu state without a mode tag the tick plays a game behind the menu, and that
+  // game can end and leave a game-over tag.
+  world.registry.emplace<GAME::MainMenu>(world.manager);
   world.ui().state = UI::UIState::MAIN_MENU;
   world.Pass();
   world.console.Clear();
   ASSERT_TRUE(world.Click("Credits"));
-  EXPECT_EQ(world.CountLinesWith("Removed"), 0);
+  EXPECT_EQ(world.CountLinesWith("Removed MainMenu component"), 1);
+  EXPECT_EQ(world.CountLinesWith("Removed GameOver component"), 0);
 }
 
 TEST_F(MainMenuTest, TheHoverSoundPlaysOnceEachTimeThePointerEntersAButton) {

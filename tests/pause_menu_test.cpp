@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "support/drawn_text.h"
 #include "support/screen_world.h"
 
 namespace {
@@ -99,17 +100,17 @@ TEST(PauseMenu, MainMenuStopsTheMusicAndPutsTheManagerInTheMenuOnce) {
 TEST(PauseMenu, ButtonsTitleAndHintAtTheStartSizeAndAtHalfTheSize) {
   struct Case {
     unsigned width, height;
-    float left, continueTop, mainMenuTop, buttonWidth, buttonHeight;
+    float scale, left, continueTop, mainMenuTop, buttonWidth, buttonHeight;
   };
   // At 640x360 in a window opened at 1280x720 the scale is 0.5. One world for both: the
   // screens' state is kept for the whole run.
   ScreenWorld world(1280, 720, SlowSmallGameIni());
   PauseAGame(world);
-  world.captureTexts = true;
-  for (const Case& c : {Case{1280, 720, 515.0f, 340.0f, 420.0f, 250.0f, 60.0f},
-                        Case{640, 360, 257.5f, 170.0f, 210.0f, 125.0f, 30.0f}}) {
+  for (const Case& c : {Case{1280, 720, 1.0f, 515.0f, 340.0f, 420.0f, 250.0f, 60.0f},
+                        Case{640, 360, 0.5f, 257.5f, 170.0f, 210.0f, 125.0f, 30.0f}}) {
     world.window.SimulateClientSize(c.width, c.height);
     world.Pass();
+    world.Pass();  // the first may grow the font atlas, see ReadWindowDrawing
     for (const auto& [label, top] : {std::pair{"CONTINUE", c.continueTop}, std::pair{"MAIN MENU", c.mainMenuTop}}) {
       const UITEST::RecordedItem* button = UITEST::FindItem(label);
       ASSERT_NE(button, nullptr) << label;
@@ -118,8 +119,15 @@ TEST(PauseMenu, ButtonsTitleAndHintAtTheStartSizeAndAtHalfTheSize) {
       EXPECT_FLOAT_EQ(button->maxX - button->minX, c.buttonWidth) << label << " at " << c.width;
       EXPECT_FLOAT_EQ(button->maxY - button->minY, c.buttonHeight) << label << " at " << c.width;
     }
-    EXPECT_NE(world.drawnTexts.find("PAUSED"), std::string::npos) << world.drawnTexts;
-    EXPECT_NE(world.drawnTexts.find("Press ESC to resume"), std::string::npos) << world.drawnTexts;
+    // The title at twice the title font's size in yellow, the hint small and grey.
+    const screentest::WindowDrawing drawing = screentest::ReadWindowDrawing("Pause Menu");
+    const screentest::DrawnText* title = drawing.Find("PAUSED", IM_COL32(255, 255, 0, 255));
+    ASSERT_NE(title, nullptr) << drawing.AllTexts();
+    EXPECT_NEAR(title->size, 144.0f * c.scale, 0.01f);
+    const screentest::DrawnText* hint = drawing.Find("Press ESC to resume");
+    ASSERT_NE(hint, nullptr) << drawing.AllTexts();
+    EXPECT_NEAR(hint->size, 32.0f * 0.8f * c.scale, 0.5f);  // the library rounds font sizes
+    EXPECT_GT(hint->min.y, c.height * 0.85f);
   }
 }
 

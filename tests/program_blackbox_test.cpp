@@ -129,11 +129,26 @@ TEST(GameProgram, SyntaxErrorStopsBeforeAnythingRunsAndSavesNothing) {
     const GameRun run = RunGame(game, /*closeWindow=*/false, /*withDisplay=*/false, std::chrono::seconds(60));
     ASSERT_TRUE(run.exited);
     EXPECT_NE(run.exitStatus, 0);
-    EXPECT_NE(run.standardError.find("l.3: ini parsing failed, section not closed"), std::string::npos)
+    EXPECT_NE(run.standardError.find("../defaults.ini: l.3: ini parsing failed, section not closed"), std::string::npos)
         << Diagnostics(run);
     EXPECT_EQ(run.standardOutput.find("[Cleanup]"), std::string::npos) << Diagnostics(run);
     EXPECT_EQ(ReadFile(saved), "[Old]\nkey=1\n");
     EXPECT_EQ(fs::last_write_time(saved), savedTime);
+}
+
+TEST(GameProgram, DamagedSavedSettingsAreNamedWithTheWayBack) {
+    GameFolderCopy game;
+    const fs::path saved = game.root() / "saved.ini";
+    WriteFile(saved, "[Window\n");  // newer than the defaults, so it is the one loaded
+
+    const GameRun run = RunGame(game, /*closeWindow=*/false, /*withDisplay=*/false, std::chrono::seconds(60));
+    ASSERT_TRUE(run.exited);
+    EXPECT_NE(run.exitStatus, 0);
+    EXPECT_NE(run.standardError.find("../saved.ini: l.1: ini parsing failed, section not closed (removing "
+                                     "../saved.ini returns to the settings of ../defaults.ini)"),
+              std::string::npos)
+        << Diagnostics(run);
+    EXPECT_EQ(ReadFile(saved), "[Window\n");
 }
 
 TEST(GameProgram, ConfigurationErrorAfterTheWindowOpenedEndsWithoutShutdownOrSave) {

@@ -79,12 +79,18 @@ class GameFolderTest : public ::testing::Test {
                          "'; cat '" + fifo.string() + "' > '" + log.string() + "' & reader=$!; " +
                          "VK_INSTANCE_LAYERS=VK_LAYER_KHRONOS_validation '" + exe + "' > '" + fifo.string() +
                          "' 2>&1 & pid=$!; ";
+    // A close helper that fails fails the test, and the game it left running is ended.
+    const fs::path closerStatus = root / "close.status", closerErrors = root / "close.err";
     if (closeAfterSeconds > 0)
-      script += "sleep " + std::to_string(closeAfterSeconds) + "; '" + closer + "' --pid $pid Vexbane 20 >/dev/null; ";
+      script += "sleep " + std::to_string(closeAfterSeconds) + "; '" + closer + "' --pid $pid Vexbane 20 >/dev/null 2>'" +
+                closerErrors.string() + "'; closed=$?; echo $closed > '" + closerStatus.string() +
+                "'; [ $closed = 0 ] || kill $pid; ";
     script += "wait $pid; status=$?; wait $reader; exit $status";
     const std::string command = "timeout 120 bash -c \"" + Escape(script) + "\"";
     const int status = std::system(command.c_str());
     output = ReadAll(log);
+    if (closeAfterSeconds > 0 && ReadAll(closerStatus) != "0\n")
+      ADD_FAILURE() << "the close helper failed (status " << ReadAll(closerStatus) << "): " << ReadAll(closerErrors);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
 

@@ -21,6 +21,7 @@
 #include "render/renderer_systems.h"
 #include "components/DRAW.h"
 #include "support/render_harness.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -283,6 +284,57 @@ TEST_F(RendererWindowTest, AMissingBackgroundImageLeavesAnEmptyTexture) {
   EXPECT_EQ(texture.channels, 4);
   EXPECT_EQ(texture.image, VK_NULL_HANDLE);
   EXPECT_FALSE(harness.Registry().all_of<DRAW::VulkanRendererInitialization>(harness.Application()));
+  harness.Pass();
+}
+
+// The font reader used to follow such a table far outside the file and crash the start-up.
+TEST_F(RendererWindowTest, AFontWhoseDirectoryPointsOutsideTheFileCountsAsMissing) {
+  std::string font = testsupport::ReadFile(std::string(VEXBANE_GAME_DIR) + "/Fonts/DejaVuSans.ttf");
+  // The cmap table's record (tag, checksum, offset, length) with its offset moved near the
+  // end of the address range.
+  const std::size_t record = font.find("cmap");
+  ASSERT_LT(record, 12u + 16u * 64u);
+  font.replace(record + 8, 4, std::string("\x7F\xFF\xFF\x00", 4));
+  const std::string path = (folder / "broken.ttf").string();
+  testsupport::WriteFile(path, font);
+  {
+    RenderHarnessOptions options = Options();
+    options.font = path;
+    RenderHarness harness(options);
+    const auto& ui = harness.Registry().ctx().get<UI::UIManager>();
+    EXPECT_EQ(ui.titleFont, nullptr);
+    EXPECT_EQ(ui.bodyFont, nullptr);
+    EXPECT_NE(ui.defaultFont, nullptr);
+    harness.Pass();
+  }
+  // The intact font loads at both sizes.
+  RenderHarness intact(Options());
+  const auto& ui = intact.Registry().ctx().get<UI::UIManager>();
+  EXPECT_NE(ui.titleFont, nullptr);
+  EXPECT_NE(ui.bodyFont, nullptr);
+  intact.Pass();
+}
+
+TEST_F(RendererWindowTest, AnImageWiderThanTheDeviceHoldsCountsAsUndecodable) {
+  VkPhysicalDeviceProperties device{};
+  {
+    RenderHarness probe(Options());
+    vkGetPhysicalDeviceProperties(probe.Registry().get<DRAW::VulkanRenderer>(probe.Application()).physicalDevice,
+                                  &device);
+  }
+  const int width = static_cast<int>(device.limits.maxImageDimension2D) + 1;
+  std::vector<unsigned char> row(static_cast<size_t>(width), 200);
+  const std::string path = (folder / "wide.png").string();
+  ASSERT_TRUE(stbi_write_png(path.c_str(), width, 1, 1, row.data(), width));
+  RenderHarnessOptions options = Options();
+  options.backgroundImage = path;
+  RenderHarness harness(options);
+  const auto& texture = harness.Registry().get<DRAW::TextureData>(harness.Application());
+  EXPECT_EQ(texture.textureId, VK_NULL_HANDLE);
+  EXPECT_EQ(texture.image, VK_NULL_HANDLE);
+  EXPECT_EQ(texture.width, 0);
+  EXPECT_EQ(texture.height, 0);
+  EXPECT_EQ(texture.channels, 4);
   harness.Pass();
 }
 

@@ -101,8 +101,8 @@ std::vector<std::string> LinesBetween(const std::string& text, const std::string
 // window's keys and buttons held across frames.
 class DrivenGame {
  public:
-  DrivenGame(testsupport::PrivateDisplay& display, const testsupport::GameFolderCopy& game)
-      : display_(display), out_(game.root().parent_path() / "game.out"), err_(game.root().parent_path() / "game.err") {
+  explicit DrivenGame(const testsupport::GameFolderCopy& game)
+      : out_(game.root().parent_path() / "game.out"), err_(game.root().parent_path() / "game.err") {
     pid_ = testsupport::detail::Spawn({(game.bin() / "vexbane").string()}, game.bin(), out_, err_, true);
   }
   ~DrivenGame() {
@@ -112,6 +112,7 @@ class DrivenGame {
   }
 
   std::string window;
+  std::string FindWindow(const std::string& title) { return driver_.FindWindow(title); }
   const fs::path& out() const { return out_; }
   std::string Output() const { return ReadFile(out_); }
   std::string Errors() const { return ReadFile(err_); }
@@ -132,25 +133,25 @@ class DrivenGame {
   }
   // Holds the key until the game shows the expected line, then lets go.
   bool PressKeyUntil(const std::string& key, const std::string& expected) {
-    display_.KeyDown(window, key);
+    driver_.KeyDown(window, key);
     const bool seen = Await(expected);
-    display_.KeyUp(window, key);
+    driver_.KeyUp(window, key);
     return seen;
   }
   bool Hover(float x, float y) {
-    display_.MoveMouse(window, x, y);
+    driver_.MoveMouse(window, x, y);
     return AwaitFrames(3);
   }
   // Points at the place and clicks, the button held for a few frames.
   bool Click(float x, float y) {
     if (!Hover(x, y)) return false;
-    display_.MouseButton(true);
+    driver_.MouseButton(true);
     const bool held = AwaitFrames(3);
-    display_.MouseButton(false);
+    driver_.MouseButton(false);
     return held;
   }
   bool Screenshot(const fs::path& file, Picture& picture) {
-    return display_.Screenshot(window, file) && picture.Load(file);
+    return driver_.Screenshot(window, file) && picture.Load(file);
   }
   bool WaitForExit(std::chrono::seconds timeout, int& status) {
     ended_ = testsupport::detail::Wait(pid_, timeout, status);
@@ -163,7 +164,7 @@ class DrivenGame {
     return text.size() > 4000 ? text.substr(text.size() - 4000) : text;
   }
 
-  testsupport::PrivateDisplay& display_;
+  testsupport::WindowDriver driver_;
   fs::path out_, err_;
   pid_t pid_ = -1;
   bool ended_ = false;
@@ -172,13 +173,14 @@ class DrivenGame {
 
 TEST(ScreensBlackBox, SplashMenuGamePauseAndExitInTheRealWindow) {
   testsupport::PrivateDisplay display;
-  ASSERT_TRUE(display.Started()) << "Xvfb did not start";
+  ASSERT_FALSE(display.name().empty()) << "Xvfb did not start";
+  ::setenv("DISPLAY", display.name().c_str(), 1);
   const fs::path shots = VEXBANE_SCREENSHOT_DIR;
   fs::create_directories(shots);
   testsupport::IgnoreSystemLibraryLeaks();
   testsupport::GameFolderCopy folder;
-  DrivenGame game(display, folder);
-  game.window = display.FindWindow("Vexbane");
+  DrivenGame game(folder);
+  game.window = game.FindWindow("Vexbane");
   ASSERT_FALSE(game.window.empty()) << game.Diagnostics();
 
   // The splash: the studio's name in full green once its fade-in is over. The sequence runs

@@ -5,11 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "support/drawn_text.h"
 #include "support/screen_world.h"
 #include "ui/credited_roles.h"
 
 namespace {
 
+using screentest::ReadWindowDrawing;
 using screentest::ScreenWorld;
 
 struct SplashCase {
@@ -40,49 +42,26 @@ void ShowSplash(ScreenWorld& world, UI::SplashScreen screen, float alpha) {
   splash.timer = 0.0f;
   splash.alpha = alpha;
   world.Pass();
+  world.Pass();  // the first may grow the font atlas, see ReadWindowDrawing
 }
 
-// The colours of every vertex the window drew, opacity included.
-std::vector<ImU32> VertexColours(const char* windowName) {
-  std::vector<ImU32> colours;
-  ImGuiWindow* window = ImGui::FindWindowByName(windowName);
-  if (window == nullptr) return colours;
-  for (const ImDrawVert& vertex : window->DrawList->VtxBuffer) colours.push_back(vertex.col);
-  return colours;
-}
-
-bool HasColour(const std::vector<ImU32>& colours, const ImVec4& colour) {
-  const ImU32 wanted = ImGui::ColorConvertFloat4ToU32(colour);
-  for (ImU32 c : colours)
-    if (c == wanted) return true;
-  return false;
-}
-
-// Whether any vertex has the colour's red, green and blue at a higher opacity than its own.
-bool HasColourMoreOpaque(const std::vector<ImU32>& colours, const ImVec4& colour) {
-  const ImU32 wanted = ImGui::ColorConvertFloat4ToU32(colour);
-  for (ImU32 c : colours) {
-    if ((c & ~IM_COL32_A_MASK) == (wanted & ~IM_COL32_A_MASK) && (c >> IM_COL32_A_SHIFT) > (wanted >> IM_COL32_A_SHIFT))
-      return true;
-  }
-  return false;
-}
+ImU32 Colour(const ImVec4& colour) { return ImGui::ColorConvertFloat4ToU32(colour); }
+int Opacity(ImU32 colour) { return static_cast<int>(colour >> IM_COL32_A_SHIFT); }
 
 TEST(SplashScreens, EachScreenWritesItsHeadingTheTeamAndTheHintInAWindowOfItsOwn) {
   ScreenWorld world;
-  world.captureTexts = true;
   for (const SplashCase& c : kScreens) {
     ShowSplash(world, c.screen, 1.0f);
     for (const SplashCase& other : kScreens) {
       EXPECT_EQ(screentest::WindowWasDrawn(other.window), other.screen == c.screen) << c.window << " / " << other.window;
     }
-    const std::string& texts = world.drawnTexts;
-    EXPECT_NE(texts.find(c.heading), std::string::npos) << texts;
-    EXPECT_NE(texts.find("Press SPACE to skip"), std::string::npos) << texts;
+    const screentest::WindowDrawing drawing = ReadWindowDrawing(c.window);
+    EXPECT_NE(drawing.Find(c.heading, Colour(c.headingColour)), nullptr) << drawing.AllTexts();
+    EXPECT_NE(drawing.Find("Press SPACE to skip"), nullptr) << drawing.AllTexts();
     if (c.listsTheTeam) {
-      for (const char* role : UI::kTeamRoles) EXPECT_NE(texts.find(role), std::string::npos) << c.window << ": " << role;
+      for (const char* role : UI::kTeamRoles) EXPECT_NE(drawing.Find(role), nullptr) << c.window << ": " << role;
     } else {
-      EXPECT_NE(texts.find("STUDIO"), std::string::npos) << texts;
+      EXPECT_NE(drawing.Find("STUDIO"), nullptr) << drawing.AllTexts();
     }
   }
   EXPECT_EQ(world.CountLinesWith("Rendering screen: "), 0) << "the splash is no screen of the dispatch";
@@ -93,14 +72,25 @@ TEST(SplashScreens, TheContentFadesWithTheAlphaWhileTheBackgroundStaysOpaque) {
   for (const SplashCase& c : kScreens) {
     for (const float alpha : {0.0f, 0.5f, 1.0f}) {
       ShowSplash(world, c.screen, alpha);
-      const std::vector<ImU32> colours = VertexColours(c.window);
-      EXPECT_TRUE(HasColour(colours, c.background)) << c.window << " at " << alpha;
+      const screentest::WindowDrawing drawing = ReadWindowDrawing(c.window);
+      EXPECT_FALSE(drawing.ShapeVertices(Colour(c.background)).empty()) << c.window << " at " << alpha;
       ImVec4 heading = c.headingColour;
       heading.w = alpha;
       if (alpha > 0.0f) {
-        EXPECT_TRUE(HasColour(colours, heading)) << c.window << " at " << alpha;
+        EXPECT_NE(drawing.Find(c.heading, Colour(heading)), nullptr) << c.window << " at " << alpha;
       }
-      EXPECT_FALSE(HasColourMoreOpaque(colours, heading)) << c.window << " at " << alpha;
+      // Texts, glow copies and decoration alike, nothing but the window's own frame is more
+      // opaque than the fade.
+      const int limit = Opacity(Colour(heading));
+      for (const screentest::DrawnText& text : drawing.texts) {
+        EXPECT_LE(Opacity(text.colour), limit) << c.window << " at " << alpha << ": " << text.text;
+      }
+      const ImU32 border = ImGui::GetColorU32(ImGuiCol_Border);
+      int tooOpaque = 0;
+      for (const ImDrawVert& vertex : drawing.shapes) {
+        if (vertex.col != Colour(c.background) && vertex.col != border && Opacity(vertex.col) > limit) ++tooOpaque;
+      }
+      EXPECT_EQ(tooOpaque, 0) << c.window << " at " << alpha;
     }
   }
 }

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <set>
 
+#include "game/next_piece_preview.h"
 #include "game/virus_seeding.h"
 #include "support/game_board_fixture.h"
 
@@ -70,6 +71,20 @@ TEST_F(VirusSeedingTest, SeedsDistinctCellsInTheBottomTenRows) {
     EXPECT_EQ(registry.view<GAME::Virus>().size(), 6u);
     EXPECT_GE(ResultAttempts(6, 6), 6);
     EXPECT_FALSE(Warned());
+}
+
+TEST_F(VirusSeedingTest, OneSeedReplaysTheVirusesAndThePacketColours) {
+    auto play = [this] {
+        console.Clear();
+        DestroyGameGrid();
+        SeedViruses(registry, EmptyBoard(16, 8), 12);
+        std::string colours;
+        for (int i = 0; i < 16; ++i) colours += std::to_string(RandomPieceColor());
+        return console.Text() + colours;
+    };
+    const std::string first = play();
+    seed.Restart();
+    EXPECT_EQ(play(), first);
 }
 
 TEST_F(VirusSeedingTest, CountZeroTriesNothing) {

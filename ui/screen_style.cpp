@@ -1,5 +1,6 @@
 #include "ui/screen_style.h"
 
+#include <cstdio>
 #include <iostream>
 
 #include "GW/GInput.h"
@@ -37,6 +38,21 @@ void CentreCursorForText(float width, const char* text) {
 
 void CentreCursorForItem(float width, float itemWidth) {
   ImGui::SetCursorPosX(width * 0.5f - itemWidth * 0.5f);
+}
+
+void CentredText(float width, const char* text) {
+  CentredText(width, text, ImGui::GetStyleColorVec4(ImGuiCol_Text));
+}
+
+void CentredText(float width, const char* text, const ImVec4& colour) {
+  CentreCursorForText(width, text);
+  ImGui::TextColored(colour, "%s", text);
+}
+
+void CentredNumber(float width, const char* format, int value, const ImVec4& colour) {
+  char line[64];
+  std::snprintf(line, sizeof(line), format, value);
+  CentredText(width, line, colour);
 }
 
 void PushButtonColours(const ImVec4& hovered, const ImVec4& pressed) {

@@ -26,6 +26,11 @@ void PopScreenFont();
 // given width, sits in the middle of a window `width` pixels wide.
 void CentreCursorForText(float width, const char* text);
 void CentreCursorForItem(float width, float itemWidth);
+// One line of text in the middle of the window, in the given colour or the style's own.
+void CentredText(float width, const char* text);
+void CentredText(float width, const char* text, const ImVec4& colour);
+// A centred line of a figure: format holds one %d for value.
+void CentredNumber(float width, const char* format, int value, const ImVec4& colour);
 
 // A group of buttons: transparent fill, and the screen's own hovered and pressed colours.
 void PushButtonColours(const ImVec4& hovered, const ImVec4& pressed);

@@ -3,8 +3,15 @@
 #include <SDL.h>
 #include <SDL_mixer.h>
 
+#include <climits>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <vector>
+
+#include "mci/wave_format.h"
 
 namespace mci {
 namespace {
@@ -32,12 +39,25 @@ bool IsReadable(const std::string& path) {
   return true;
 }
 
+// The file as a wave the mixer can decode safely, or nothing (also when it cannot be read).
+// The mixer gets these checked bytes, never the file itself, which could change in between.
+std::optional<std::vector<unsigned char>> ReadPlayableWave(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file) return std::nullopt;
+  const std::vector<unsigned char> bytes{std::istreambuf_iterator<char>(file), {}};
+  if (file.bad()) return std::nullopt;
+  std::optional<std::vector<unsigned char>> wave = PlayableWave(bytes.data(), bytes.size());
+  // The mixer reads memory through an int length.
+  if (wave && wave->size() > static_cast<std::size_t>(INT_MAX)) return std::nullopt;
+  return wave;
+}
+
 }  // namespace
 
 SdlMixerBackEnd::~SdlMixerBackEnd() {
   // If the program has already shut SDL down, the mixer calls below find no device and only
   // free their memory.
-  for (auto& [track, music] : tracks_) Mix_FreeMusic(music);
+  for (auto& [id, track] : tracks_) Mix_FreeMusic(track.music);
   tracks_.clear();
   if (effect_ != nullptr) Mix_FreeChunk(effect_);
   effect_ = nullptr;
@@ -71,19 +91,23 @@ OpenOutcome SdlMixerBackEnd::OpenTrack(const std::string& path, TrackId& track) 
   if (!IsReadable(path)) return OpenOutcome::Unreadable;
   if (!EnsureAudioOpen()) return OpenOutcome::DeviceUnavailable;
   // Only wave audio, whatever else the mixer could decode: this is the waveaudio device.
-  SDL_RWops* source = SDL_RWFromFile(path.c_str(), "rb");
-  if (source == nullptr) return OpenOutcome::Unreadable;
-  Mix_Music* music = Mix_LoadMUSType_RW(source, MUS_WAV, 1);
-  if (music == nullptr) return OpenOutcome::NotAudio;
+  std::optional<std::vector<unsigned char>> wave = ReadPlayableWave(path);
+  if (!wave) return OpenOutcome::NotAudio;
+  Track opened;
+  opened.bytes = std::move(*wave);
+  SDL_RWops* source = SDL_RWFromConstMem(opened.bytes.data(), static_cast<int>(opened.bytes.size()));
+  if (source == nullptr) return OpenOutcome::NotAudio;
+  opened.music = Mix_LoadMUSType_RW(source, MUS_WAV, 1);
+  if (opened.music == nullptr) return OpenOutcome::NotAudio;
   track = nextTrack_++;
-  tracks_.emplace(track, music);
+  tracks_.emplace(track, std::move(opened));
   return OpenOutcome::Opened;
 }
 
 bool SdlMixerBackEnd::StartTrack(TrackId track) {
   const auto found = tracks_.find(track);
   if (found == tracks_.end()) return false;
-  if (Mix_PlayMusic(found->second, 0) != 0) return false;
+  if (Mix_PlayMusic(found->second.music, 0) != 0) return false;
   soundingTrack_ = track;
   return true;
 }
@@ -106,7 +130,7 @@ void SdlMixerBackEnd::CloseTrack(TrackId track) {
   const auto found = tracks_.find(track);
   if (found == tracks_.end()) return;
   if (track == soundingTrack_) soundingTrack_ = 0;
-  Mix_FreeMusic(found->second);  // halts it first if it is still on the music stream
+  Mix_FreeMusic(found->second.music);  // halts it first if it is still on the music stream
   tracks_.erase(found);
 }
 
@@ -123,7 +147,12 @@ bool SdlMixerBackEnd::PlayEffect(const std::string& path) {
     Mix_FreeChunk(effect_);
     effect_ = nullptr;
   }
-  effect_ = Mix_LoadWAV(path.c_str());
+  const std::optional<std::vector<unsigned char>> wave = ReadPlayableWave(path);
+  if (!wave) return false;
+  // The mixer decodes an effect whole while loading it, so the bytes can go afterwards.
+  SDL_RWops* source = SDL_RWFromConstMem(wave->data(), static_cast<int>(wave->size()));
+  if (source == nullptr) return false;
+  effect_ = Mix_LoadWAV_RW(source, 1);
   if (effect_ == nullptr) return false;
   if (Mix_PlayChannel(kEffectChannel, effect_, 0) < 0) {
     Mix_FreeChunk(effect_);

@@ -6,6 +6,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 #include "mci/playback_backend.h"
 
@@ -35,7 +36,13 @@ class SdlMixerBackEnd final : public PlaybackBackEnd {
   bool EnsureAudioOpen();
 
   DeviceState deviceState_ = DeviceState::NotTried;
-  std::map<TrackId, _Mix_Music*> tracks_;
+  // The mixer streams a track from its bytes while it plays, so they live as long as it does.
+  struct Track {
+    _Mix_Music* music = nullptr;
+    std::vector<unsigned char> bytes;
+  };
+
+  std::map<TrackId, Track> tracks_;
   TrackId nextTrack_ = 1;
   TrackId soundingTrack_ = 0;  // the track last started on the music stream, 0 for none
   Mix_Chunk* effect_ = nullptr;

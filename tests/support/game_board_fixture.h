@@ -1,7 +1,8 @@
 #pragma once
 // A small world for testing the game rules in-process: a registry with an in-memory
 // configuration, a model table of two tiny models, detached keyboard input, a board written as
-// a table of strings, and the console captured line by line.
+// a table of strings, the console captured line by line, and random boards from a seed that
+// every failure names.
 
 #include <gtest/gtest.h>
 
@@ -20,6 +21,7 @@
 #include "components/UTIL.h"
 #include "game/grid.h"
 #include "game/piece_appearance.h"
+#include "support/replayable_seed.h"
 
 namespace gametest {
 
@@ -64,6 +66,7 @@ private:
 
 class GameBoardTest : public ::testing::Test {
 protected:
+    testsupport::ReplayableSeed seed;
     entt::registry registry;
     ConsoleCapture console;
 

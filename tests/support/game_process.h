@@ -2,11 +2,13 @@
 // Runs the real game binary from a private copy of the staged game folder, the way a player
 // starts it (working folder bin/), with its console captured. Optionally asks its window to
 // close like a window manager's close button, through our X11 helper.
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -109,9 +111,33 @@ inline bool Wait(pid_t pid, std::chrono::seconds timeout, int& exitStatus) {
 
 }  // namespace detail
 
+// Asks the window titled "Vexbane" of process gamePid to close, through our X11 helper, and
+// waits for it to go (each up to timeoutSeconds). A helper that fails fails the calling
+// test, with its message: the game it should have closed would otherwise run on unseen.
+// With windowSize, the window's size as "WIDTHxHEIGHT" goes there. Returns true when closed.
+inline bool CloseGameWindow(pid_t gamePid, const std::filesystem::path& logs, int timeoutSeconds,
+                            std::string* windowSize = nullptr) {
+    std::vector<std::string> arguments{std::string(VEXBANE_TOOLS_DIR) + "/vexbane_close_window"};
+    if (windowSize != nullptr) arguments.push_back("--print-size");
+    arguments.insert(arguments.end(), {"--pid", std::to_string(gamePid), "Vexbane", std::to_string(timeoutSeconds)});
+    const std::filesystem::path outFile = logs / "close.out";
+    const std::filesystem::path errFile = logs / "close.err";
+    const pid_t closer = detail::Spawn(arguments, logs, outFile, errFile, true);
+    int status = -1;
+    const bool ended = detail::Wait(closer, std::chrono::seconds(2 * timeoutSeconds + 10), status);
+    if (windowSize != nullptr) {
+        *windowSize = ReadFile(outFile);
+        while (!windowSize->empty() && windowSize->back() == '\n') windowSize->pop_back();
+    }
+    if (ended && status == 0) return true;
+    ADD_FAILURE() << "the close helper " << (ended ? "failed with status " + std::to_string(status) : "hung")
+                  << ": " << ReadFile(errFile);
+    return false;
+}
+
 // Starts the game in game.bin(); with closeWindow, waits for its window titled "Vexbane",
-// records its size and sends the close request. Without a display, DISPLAY is removed from
-// the game's environment.
+// records its size and closes it (a close that fails fails the calling test). Without a
+// display, DISPLAY is removed from the game's environment.
 inline GameRun RunGame(const GameFolderCopy& game, bool closeWindow, bool withDisplay = true,
                        std::chrono::seconds timeout = std::chrono::seconds(120)) {
     const std::filesystem::path logs = game.root().parent_path();
@@ -120,15 +146,9 @@ inline GameRun RunGame(const GameFolderCopy& game, bool closeWindow, bool withDi
     const pid_t gamePid = detail::Spawn({(game.bin() / "vexbane").string()}, game.bin(), outFile, errFile, withDisplay);
 
     GameRun run;
-    if (closeWindow) {
-        const std::filesystem::path sizeFile = logs / "close.out";
-        const std::string tool = std::string(VEXBANE_TOOLS_DIR) + "/vexbane_close_window";
-        const pid_t closer = detail::Spawn({tool, "--print-size", "--pid", std::to_string(gamePid), "Vexbane", "90"},
-                                           logs, sizeFile, logs / "close.err", true);
-        int closerStatus = -1;
-        detail::Wait(closer, std::chrono::seconds(100), closerStatus);
-        run.windowSize = ReadFile(sizeFile);
-        while (!run.windowSize.empty() && (run.windowSize.back() == '\n')) run.windowSize.pop_back();
+    // A window that would not close has failed the test already: end the game soon after.
+    if (closeWindow && !CloseGameWindow(gamePid, logs, 90, &run.windowSize)) {
+        timeout = std::min(timeout, std::chrono::seconds(5));
     }
     run.exited = detail::Wait(gamePid, timeout, run.exitStatus);
     run.standardOutput = ReadFile(outFile);

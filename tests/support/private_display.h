@@ -1,11 +1,11 @@
 #pragma once
-// A display of the test's own: a private Xvfb started for one test and ended with it, with
-// the test process's DISPLAY pointing at it. Games and tools started afterwards open their
-// windows there, so keys, clicks and screenshots reach this test's game only, whatever else
-// runs side by side on the shared display. Keys and buttons go through xdotool (focus, then
-// the XTEST extension), as a person's would.
+// An X display of the test's own: an Xvfb server for the length of a test, so the windows,
+// keyboard focus and pointer of tests running side by side never meet this test's input.
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -21,48 +21,67 @@ namespace testsupport {
 
 class PrivateDisplay {
 public:
-    // Large enough for a 1280x720 window placed at (100, 100).
-    explicit PrivateDisplay(const std::string& screen = "1600x1000x24") {
-        const std::filesystem::path numberFile = folder_.path() / "display";
-        // The allocator settings keep Xvfb's cost per presented frame low (see scripts/xvfb.sh).
-        ::setenv("GLIBC_TUNABLES", "glibc.malloc.mmap_threshold=33554432:glibc.malloc.trim_threshold=268435456", 1);
-        server_ = detail::Spawn({"/usr/bin/Xvfb", "-displayfd", "1", "-screen", "0", screen, "-nolisten", "tcp"},
-                                folder_.path(), numberFile, folder_.path() / "xvfb.err", false);
-        ::unsetenv("GLIBC_TUNABLES");
-        // Xvfb writes its display number once it accepts clients.
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (std::chrono::steady_clock::now() < deadline) {
-            const std::string number = ReadFile(numberFile);
-            if (!number.empty() && number.back() == '\n') {
-                display_ = ":" + number.substr(0, number.size() - 1);
-                ::setenv("DISPLAY", display_.c_str(), 1);
-                return;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    // Starts Xvfb with one screen of the given size; name() is empty when it did not start.
+    explicit PrivateDisplay(const std::string& screenSize = "1920x1080x24") {
+        int numberPipe[2];
+        if (::pipe(numberPipe) != 0) return;
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::close(numberPipe[0]);
+            const int quiet = ::open("/dev/null", O_WRONLY);
+            ::dup2(quiet, STDOUT_FILENO);
+            ::dup2(quiet, STDERR_FILENO);
+            // Without these each large frame costs many times more inside Xvfb.
+            ::setenv("GLIBC_TUNABLES", "glibc.malloc.mmap_threshold=33554432:glibc.malloc.trim_threshold=268435456", 1);
+            const std::string fd = std::to_string(numberPipe[1]);
+            ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screenSize.c_str(), "-nolisten", "tcp",
+                     static_cast<char*>(nullptr));
+            ::_exit(127);
         }
+        ::close(numberPipe[1]);
+        if (pid_ > 0) name_ = ReadDisplayNumber(numberPipe[0]);
+        ::close(numberPipe[0]);
     }
     ~PrivateDisplay() {
-        ::kill(server_, SIGTERM);
+        if (pid_ <= 0) return;
+        ::kill(pid_, SIGTERM);
         int status = 0;
-        ::waitpid(server_, &status, 0);
+        ::waitpid(pid_, &status, 0);
     }
     PrivateDisplay(const PrivateDisplay&) = delete;
     PrivateDisplay& operator=(const PrivateDisplay&) = delete;
 
-    bool Started() const { return !display_.empty(); }
+    // ":N", or empty.
+    const std::string& name() const { return name_; }
 
-    // Runs xdotool with these arguments on this display; its standard output.
-    std::string Xdotool(const std::vector<std::string>& arguments, std::chrono::seconds timeout = std::chrono::seconds(30)) {
-        std::vector<std::string> command{"/usr/bin/xdotool"};
-        command.insert(command.end(), arguments.begin(), arguments.end());
-        return Run(command, timeout);
+private:
+    // Xvfb writes its display number once it accepts clients.
+    static std::string ReadDisplayNumber(int fd) {
+        std::string number;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (std::chrono::steady_clock::now() < deadline) {
+            pollfd waiting{fd, POLLIN, 0};
+            if (::poll(&waiting, 1, 100) <= 0) continue;
+            char c = 0;
+            if (::read(fd, &c, 1) != 1) break;
+            if (c == '\n') return number.empty() ? "" : ":" + number;
+            number += c;
+        }
+        return "";
     }
 
+    pid_t pid_ = -1;
+    std::string name_;
+};
+
+// Drives windows on the display DISPLAY names, as a person would: keys and buttons through
+// xdotool (focus, then the XTEST extension), pictures through ImageMagick's import.
+class WindowDriver {
+public:
     // The window of that title, waiting for it to appear; empty when it never did.
     std::string FindWindow(const std::string& title) {
-        std::string id = Xdotool({"search", "--sync", "--name", "^" + title + "$"}, std::chrono::seconds(60));
-        id = id.substr(0, id.find('\n'));
-        return id;
+        const std::string id = Xdotool({"search", "--sync", "--name", "^" + title + "$"}, std::chrono::seconds(60));
+        return id.substr(0, id.find('\n'));
     }
     void KeyDown(const std::string& window, const std::string& key) {
         Xdotool({"windowfocus", "--sync", window, "keydown", key});
@@ -75,7 +94,6 @@ public:
         Xdotool({"mousemove", "--window", window, std::to_string(static_cast<int>(x)), std::to_string(static_cast<int>(y))});
     }
     void MouseButton(bool down) { Xdotool({down ? "mousedown" : "mouseup", "1"}); }
-
     // The window's picture as a PNG file.
     bool Screenshot(const std::string& window, const std::filesystem::path& file) {
         Run({"/usr/bin/import", "-window", window, "png:" + file.string()}, std::chrono::seconds(30));
@@ -83,6 +101,12 @@ public:
     }
 
 private:
+    std::string Xdotool(const std::vector<std::string>& arguments, std::chrono::seconds timeout = std::chrono::seconds(30)) {
+        std::vector<std::string> command{"/usr/bin/xdotool"};
+        command.insert(command.end(), arguments.begin(), arguments.end());
+        return Run(command, timeout);
+    }
+    // Runs the program to its end (or the timeout); its standard output.
     std::string Run(const std::vector<std::string>& command, std::chrono::seconds timeout) {
         const std::filesystem::path out = folder_.path() / "tool.out";
         const pid_t pid = detail::Spawn(command, folder_.path(), out, folder_.path() / "tool.err", true);
@@ -92,8 +116,6 @@ private:
     }
 
     TempFolder folder_;
-    pid_t server_ = -1;
-    std::string display_;
 };
 
 // Waits until the file (a game's captured console) holds the text at or after `from`; its
@@ -110,10 +132,10 @@ inline std::size_t WaitForText(const std::filesystem::path& file, const std::str
 }
 
 // Holds Space until the game reports the splash skipped, then lets go.
-inline bool SkipSplash(PrivateDisplay& display, const std::string& window, const std::filesystem::path& console) {
-    display.KeyDown(window, "space");
+inline bool SkipSplash(WindowDriver& driver, const std::string& window, const std::filesystem::path& console) {
+    driver.KeyDown(window, "space");
     const bool skipped = WaitForText(console, "[Splash] User skipped splash screens") != std::string::npos;
-    display.KeyUp(window, "space");
+    driver.KeyUp(window, "space");
     return skipped;
 }
 

@@ -67,13 +67,14 @@ RenderHarness::RenderHarness(const RenderHarnessOptions& options) : options_(opt
   const std::string& dir = options.gameDir;
   const std::string background =
       options.backgroundImage.empty() ? dir + "/Images/Background.png" : options.backgroundImage;
+  const std::string font = options.font.empty() ? dir + "/Fonts/DejaVuSans.ttf" : options.font;
   const std::string ini = "[Level1]\nlevelFile=" + dir + "/no-level-here.json\nmodelPath=" + dir +
                           "/no-models-here\n[Window]\nwidth=" + std::to_string(options.width) +
                           "\nheight=" + std::to_string(options.height) +
                           "\nxstart=0\nystart=0\n[Shaders]\nvertex=" + dir +
                           "/Shaders/VertexShader.hlsl\npixel=" + dir +
-                          "/Shaders/PixelShader.hlsl\n[Text]\nfontMainMenu=" + dir +
-                          "/Fonts/DejaVuSans.ttf\n[Images]\nbackground=" + background + "\n";
+                          "/Shaders/PixelShader.hlsl\n[Text]\nfontMainMenu=" + font +
+                          "\n[Images]\nbackground=" + background + "\n";
   // The game systems' connector binds the dispatcher, as in the program's start-up.
   registry_.ctx().emplace<entt::dispatcher>();
   RunConnectors(registry_);

@@ -12,6 +12,7 @@ struct RenderHarnessOptions {
   int height = 720;
   std::string gameDir;           // the staged game folder (shaders, font, image)
   std::string backgroundImage;   // empty: the game folder's Images/Background.png
+  std::string font;              // empty: the game folder's Fonts/DejaVuSans.ttf
 };
 
 class RenderHarness {

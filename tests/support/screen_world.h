@@ -62,24 +62,16 @@ struct ScreenWorld : TemporaryWorkDir, GameTestWorld {
 
   UI::UIManager& ui() { return registry.ctx().get<UI::UIManager>(); }
 
-  // One UI frame as the renderer's UI pass draws it. With captureTexts set, the texts the
-  // frame wrote (Dear ImGui's log of rendered text) are kept in drawnTexts.
+  // One UI frame as the renderer's UI pass draws it.
   void DrawFrame() {
     unsigned width = 0, height = 0;
     window.QueryClientWidth(width);
     window.QueryClientHeight(height);
     ImGui::GetIO().DisplaySize = ImVec2(static_cast<float>(width), static_cast<float>(height));
     ImGui::NewFrame();
-    if (captureTexts) ImGui::LogToBuffer();
     RenderUI(registry, windowEntity);
-    if (captureTexts) {
-      drawnTexts = ImGui::GetCurrentContext()->LogBuffer.c_str();
-      ImGui::LogFinish();
-    }
     ImGui::Render();
   }
-  bool captureTexts = false;
-  std::string drawnTexts;  // of the last frame drawn with captureTexts set
 
   void Pass() {
     Tick();
@@ -101,9 +93,16 @@ struct ScreenWorld : TemporaryWorkDir, GameTestWorld {
     QueueKey(UTIL::InputCode::SPACE, false);
   }
 
-  // Points at the button drawn last frame with this label (its centre). False when absent.
-  bool Hover(const std::string& label) {
-    const UITEST::RecordedItem* item = UITEST::FindItem(label);
+  // Points at the button drawn last frame with this label (its centre); with several of one
+  // label, the occurrence-th in drawing order (from 0). False when absent.
+  bool Hover(const std::string& label, int occurrence = 0) {
+    const UITEST::RecordedItem* item = nullptr;
+    for (const UITEST::RecordedItem& candidate : UITEST::RecordedItems()) {
+      if (candidate.label == label && occurrence-- == 0) {
+        item = &candidate;
+        break;
+      }
+    }
     if (item == nullptr) return false;
     QueueMouse((item->minX + item->maxX) * 0.5f, (item->minY + item->maxY) * 0.5f);
     return true;
@@ -113,8 +112,8 @@ struct ScreenWorld : TemporaryWorkDir, GameTestWorld {
   // library needs them on different frames). What a frame feeds Dear ImGui, the next frame's
   // NewFrame takes in, so the click takes effect in the pass after the release; that is the
   // last pass run. False when no such button was on the last frame.
-  bool Click(const std::string& label) {
-    if (!Hover(label)) return false;
+  bool Click(const std::string& label, int occurrence = 0) {
+    if (!Hover(label, occurrence)) return false;
     Pass();
     QueueKey(UTIL::InputCode::MOUSE_LEFT, true);
     Pass();

@@ -6,8 +6,10 @@
 // size as "WIDTHxHEIGHT" and a line end to standard output. With --pid only a window of
 // that process (_NET_WM_PID) counts, so tests running side by side on one display never
 // close each other's windows. Under Xvfb there is no window manager, and
-// destroying the window instead would kill the program with BadWindow.
-// Exit status: 0 sent, 1 no such window in time, 2 no display or bad arguments.
+// destroying the window instead would kill the program with BadWindow. After the request it
+// waits, again up to TIMEOUT_SECONDS, for the window to go.
+// Exit status: 0 closed, 1 no such window in time, 2 no display or bad arguments, 3 the
+// window was still open when the wait ended.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -74,10 +76,17 @@ Window FindWindow(Display* display, Window parent, const std::string& title, lon
     return found;
 }
 
-}  // namespace
-
-// The window may vanish between finding it and asking it to close; that is the goal, not an error.
+// Windows of other programs come and go while the tree is searched, and ours goes once it
+// has been asked to close: a request about a vanished window fails (the calls above then
+// report nothing found), which is no reason to end this program, as Xlib's default handler
+// would.
 int IgnoreXErrors(Display*, XErrorEvent*) { return 0; }
+
+std::chrono::steady_clock::time_point SecondsFromNow(double seconds) {
+    return std::chrono::steady_clock::now() + std::chrono::milliseconds(static_cast<long long>(seconds * 1000));
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     bool printSize = false;
@@ -101,17 +110,14 @@ int main(int argc, char** argv) {
     const std::string title = argv[first];
     const double timeoutSeconds = argc - first == 2 ? std::atof(argv[first + 1]) : 10.0;
 
+    XSetErrorHandler(IgnoreXErrors);
     Display* display = XOpenDisplay(nullptr);
     if (display == nullptr) {
         std::fprintf(stderr, "close_window: cannot open display\n");
         return 2;
     }
-    // Before the first walk of the window tree: another program's window can vanish between
-    // listing it and asking about it, and Xlib's default handler would end this program.
-    XSetErrorHandler(IgnoreXErrors);
 
-    const auto deadline = std::chrono::steady_clock::now() +
-                          std::chrono::milliseconds(static_cast<long long>(timeoutSeconds * 1000));
+    auto deadline = SecondsFromNow(timeoutSeconds);
     Window target = 0;
     while (true) {
         target = FindWindow(display, DefaultRootWindow(display), title, pid);
@@ -132,28 +138,28 @@ int main(int argc, char** argv) {
         }
     }
 
-    // A request that reaches the window before the game pumps its first messages can be lost
-    // on a busy machine, so ask again, as a person would click again, until the window is gone.
-    const Atom protocols = XInternAtom(display, "WM_PROTOCOLS", False);
-    const Atom deleteWindow = XInternAtom(display, "WM_DELETE_WINDOW", False);
-    const auto askAgainAfter = std::chrono::seconds(3);
-    while (target != 0) {
-        XEvent event;
-        std::memset(&event, 0, sizeof(event));
-        event.xclient.type = ClientMessage;
-        event.xclient.window = target;
-        event.xclient.message_type = protocols;
-        event.xclient.format = 32;
-        event.xclient.data.l[0] = static_cast<long>(deleteWindow);
-        event.xclient.data.l[1] = CurrentTime;
-        XSendEvent(display, target, False, NoEventMask, &event);
-        XFlush(display);
-        const auto nextRequest = std::chrono::steady_clock::now() + askAgainAfter;
-        while (target != 0 && std::chrono::steady_clock::now() < nextRequest) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            target = FindWindow(display, DefaultRootWindow(display), title, pid);
+    XEvent event;
+    std::memset(&event, 0, sizeof(event));
+    event.xclient.type = ClientMessage;
+    event.xclient.window = target;
+    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, target, False, NoEventMask, &event);
+    XFlush(display);
+
+    // One request is enough: it waits in the game's queue until the game reads it. A window
+    // that is still open at the end is a fault of the program, reported as such.
+    deadline = SecondsFromNow(timeoutSeconds);
+    while (FindWindow(display, DefaultRootWindow(display), title, pid) != 0) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            std::fprintf(stderr, "close_window: \"%s\" still open %g s after the close request\n", title.c_str(),
+                         timeoutSeconds);
+            XCloseDisplay(display);
+            return 3;
         }
-        if (std::chrono::steady_clock::now() >= deadline) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     XCloseDisplay(display);
     return 0;
