@@ -3,7 +3,6 @@
 #include "app/file_replace.h"
 
 #include <cerrno>
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +13,8 @@
 #include <stdexcept>
 
 #include <sys/stat.h>
+
+#include "app/clamp_to_int32.h"
 
 namespace ini {
 namespace {
@@ -27,12 +28,6 @@ std::string Trim(const std::string& text) {
     return text.substr(first, last - first + 1);
 }
 
-int32_t Saturate(long long value) {
-    if (value > INT32_MAX) return INT32_MAX;
-    if (value < INT32_MIN) return INT32_MIN;
-    return static_cast<int32_t>(value);
-}
-
 // Converts the whole text in the given base; false when characters are left over.
 bool ConvertWhole(const std::string& text, int base, int32_t& result) {
     const char* begin = text.c_str();
@@ -41,7 +36,7 @@ bool ConvertWhole(const std::string& text, int base, int32_t& result) {
     const long long value = std::strtoll(begin, &end, base);
     if (end != begin + text.size()) return false;
     // strtoll saturates at its own limits (ERANGE); those are beyond int32 anyway.
-    result = Saturate(value);
+    result = ClampToInt32(value);
     return true;
 }
 

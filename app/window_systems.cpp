@@ -9,9 +9,8 @@
 #include "components/DRAW.h"
 
 void ConnectWindowSystems(entt::registry& registry) {
-    registry.on_construct<APP::Window>().disconnect<&CreateAppWindow>();
+    // connect() first drops the same handler, so running this twice leaves one of each.
     registry.on_construct<APP::Window>().connect<&CreateAppWindow>();
-    registry.on_update<APP::Window>().disconnect<&UpdateAppWindow>();
     registry.on_update<APP::Window>().connect<&UpdateAppWindow>();
 }
 

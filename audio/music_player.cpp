@@ -39,7 +39,8 @@ void MusicPlayer::Play(const std::string& path) const {
 bool MusicPlayer::IsPlaying() const {
   constexpr unsigned kReplyLength = 128;
   wchar_t reply[kReplyLength] = {};
-  const std::wstring status = L"status " + musicAlias + L" mode";
+  // Asked every frame of a game: the command is put together once.
+  static const std::wstring status = L"status " + musicAlias + L" mode";
   if (mciSendStringW(status.c_str(), reply, kReplyLength, nullptr) != 0) return false;
   return std::wcscmp(reply, L"playing") == 0;
 }

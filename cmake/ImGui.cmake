@@ -3,12 +3,25 @@ set(IMGUI_DIR ${CMAKE_SOURCE_DIR}/third_party/imgui)
 if(NOT EXISTS ${IMGUI_DIR}/imgui.h)
   message(FATAL_ERROR "Dear ImGui is missing from third_party/imgui: run scripts/setup first")
 endif()
-add_library(vexbane_imgui STATIC
+set(imgui_sources
   ${IMGUI_DIR}/imgui.cpp ${IMGUI_DIR}/imgui_draw.cpp ${IMGUI_DIR}/imgui_tables.cpp
   ${IMGUI_DIR}/imgui_widgets.cpp ${IMGUI_DIR}/backends/imgui_impl_vulkan.cpp)
-target_include_directories(vexbane_imgui SYSTEM PUBLIC ${IMGUI_DIR} ${IMGUI_DIR}/backends)
-# The test-engine hooks let screen tests find items by label; the hook functions are ours
-# (platform/imgui_item_hooks.cpp) and cost nothing while no test switches them on.
-target_compile_definitions(vexbane_imgui PUBLIC IMGUI_ENABLE_TEST_ENGINE)
-target_link_libraries(vexbane_imgui PUBLIC Vulkan::Vulkan)
+
+# The headers alone: the game library compiles against them, and each program that links the
+# game library links one of the two builds below.
+add_library(vexbane_imgui_headers INTERFACE)
+target_include_directories(vexbane_imgui_headers SYSTEM INTERFACE ${IMGUI_DIR} ${IMGUI_DIR}/backends)
+target_link_libraries(vexbane_imgui_headers INTERFACE Vulkan::Vulkan)
+
+# The game's build.
+add_library(vexbane_imgui STATIC ${imgui_sources})
+target_link_libraries(vexbane_imgui PUBLIC vexbane_imgui_headers)
 set_target_properties(vexbane_imgui PROPERTIES POSITION_INDEPENDENT_CODE ON)
+
+# The test binary's build: the same sources with the test-engine hooks compiled in, and our
+# hook functions (platform/imgui_item_hooks.cpp), with which screen tests find items by label.
+add_library(vexbane_imgui_item_hooks STATIC ${imgui_sources} ${CMAKE_SOURCE_DIR}/platform/imgui_item_hooks.cpp)
+target_compile_definitions(vexbane_imgui_item_hooks PUBLIC IMGUI_ENABLE_TEST_ENGINE)
+target_include_directories(vexbane_imgui_item_hooks PUBLIC ${CMAKE_SOURCE_DIR}/platform)
+target_link_libraries(vexbane_imgui_item_hooks PUBLIC vexbane_imgui_headers)
+set_target_properties(vexbane_imgui_item_hooks PROPERTIES POSITION_INDEPENDENT_CODE ON)

@@ -4,10 +4,13 @@
 
 #include <array>
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "GW/GVulkanSurface.h"
+#include "components/H2B.h"
+#include "components/UTIL.h"
 
 namespace DRAW {
 
@@ -119,16 +122,6 @@ struct Camera {
 }  // namespace DRAW
 
 // ---- Level and model data ----
-#include <array>
-#include <cstdint>
-#include <set>
-#include <string>
-#include <vector>
-
-#include <vulkan/vulkan.h>
-
-#include "components/H2B.h"
-#include "components/UTIL.h"
 
 namespace DRAW {
 

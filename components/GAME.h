@@ -1,6 +1,7 @@
 #pragma once
 // Components and context variables of the GAME namespace shared by several subsystems.
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -114,7 +115,6 @@ struct NextPiecePreview {
 }  // namespace GAME
 
 // ---- Level and model data ----
-#include <array>
 
 namespace GAME {
 
@@ -138,7 +138,6 @@ struct Obstacle {};
 }  // namespace GAME
 
 // ---- Game rules II: explosions, player, level flow ----
-#include <cstdint>
 
 namespace GAME {
 

@@ -1,11 +1,15 @@
 #pragma once
 // Components and context variables of the UI namespace shared by several subsystems.
+#include <chrono>
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
 class GameConfig;
 struct ImFont;
 namespace UTIL { struct Input; }
+namespace httplib { class Client; }
 
 namespace UI {
 
@@ -103,14 +107,6 @@ struct CreditsScrollState {
 }  // namespace UI
 
 // ---- Online leaderboard ----
-#include <cstdint>
-#include <memory>
-#include <string>
-#include <vector>
-
-#include "scores/http_client.h"
-
-class GameConfig;
 
 namespace UI {
 
@@ -127,13 +123,18 @@ struct LeaderboardEntry {
 struct LeaderboardApi {
     std::string accessId;
     // Owned alone; the record moves but never copies, so two records never share a client.
-    HttpClientPtr client;
+    // (A shared pointer only because its deleter needs no complete client type here.)
+    std::shared_ptr<httplib::Client> client;
     char separator = ',';
-    // Each request's deadline and reply size; tests shorten the deadline.
-    HttpRequestLimits limits;
+    // Each request's deadline, from connect to the last byte of the reply; tests shorten it.
+    std::chrono::milliseconds requestDeadline{10000};
 
     // A record without a client: every request fails cleanly.
     LeaderboardApi() = default;
+    LeaderboardApi(const LeaderboardApi&) = delete;
+    LeaderboardApi& operator=(const LeaderboardApi&) = delete;
+    LeaderboardApi(LeaderboardApi&&) = default;
+    LeaderboardApi& operator=(LeaderboardApi&&) = default;
     // host is "name" or "name:port" (port 80 when none is given).
     LeaderboardApi(const std::string& accessId, const std::string& host);
 

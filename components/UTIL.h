@@ -1,9 +1,16 @@
 #pragma once
 // Components and context variables of the UTIL namespace shared by several subsystems.
+#include <array>
 #include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include <entt/entt.hpp>
 
 #include "GW/GInput.h"
-#include "app/game_config.h"
+
+class GameConfig;
 
 namespace UTIL {
 
@@ -43,12 +50,6 @@ enum InputCode : int {
 }  // namespace UTIL
 
 // ---- Level and model data ----
-#include <array>
-#include <string>
-#include <unordered_map>
-#include <vector>
-
-#include <entt/entt.hpp>
 
 namespace UTIL {
 

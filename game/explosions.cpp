@@ -13,6 +13,7 @@
 #include "components/GAME.h"
 #include "components/UTIL.h"
 #include "game/matrix_math.h"
+#include "level/level_systems.h"
 
 namespace {
 
@@ -193,12 +194,6 @@ void UpdateExplosions(entt::registry& registry, float dt) {
     if (!registry.valid(piece)) continue;
     std::cout << "[Explosion] Animation complete - destroying entity "
               << static_cast<uint32_t>(entt::to_integral(piece)) << std::endl;
-    if (const auto* meshes = registry.try_get<UTIL::MeshCollection>(piece)) {
-      const std::vector<entt::entity> owned = meshes->meshEntities;
-      for (entt::entity mesh : owned) {
-        if (registry.valid(mesh)) registry.destroy(mesh);
-      }
-    }
-    registry.destroy(piece);
+    DestroyWithMeshes(registry, piece);
   }
 }

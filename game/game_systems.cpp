@@ -2,6 +2,7 @@
 // frame. Each step is a small function; a step that ends the tick returns false.
 #include "game/game_systems.h"
 
+#include <array>
 #include <iostream>
 #include <vector>
 
@@ -21,6 +22,7 @@
 #include "game/matching.h"
 #include "game/next_piece_preview.h"
 #include "game/packet_control.h"
+#include "game/piece_appearance.h"
 #include "game/player.h"
 #include "game/scoring.h"
 #include "game/packet_fall.h"
@@ -264,15 +266,18 @@ bool SpawnOrEndGame(entt::registry& registry, entt::entity manager) {
   return false;
 }
 
-// Every drawn game object's meshes follow its Transform.
+// Every drawn game object's meshes follow its Transform. This runs over every piece each tick,
+// so the storages are looked up once.
 void SyncMeshInstances(entt::registry& registry) {
-  for (entt::entity object : registry.view<GAME::Transform, UTIL::MeshCollection>()) {
-    const GAME::Transform& transform = registry.get<GAME::Transform>(object);
-    const std::vector<entt::entity> meshes = registry.get<UTIL::MeshCollection>(object).meshEntities;
-    for (entt::entity mesh : meshes) {
-      if (!registry.valid(mesh) || !registry.all_of<DRAW::GPUInstance>(mesh)) continue;
-      registry.patch<DRAW::GPUInstance>(mesh, [&](DRAW::GPUInstance& instance) { instance.transform = transform.matrix; });
-    }
+  auto objects = registry.view<GAME::Transform, UTIL::MeshCollection>();
+  auto& instances = registry.storage<DRAW::GPUInstance>();
+  for (entt::entity object : objects) {
+    const std::array<float, 16> matrix = objects.get<GAME::Transform>(object).matrix;
+    ForEachMesh(registry, object, [&instances, &matrix](entt::entity mesh) {
+      // A stale or destroyed mesh entity holds no instance.
+      if (!instances.contains(mesh)) return;
+      instances.patch(mesh, [&matrix](DRAW::GPUInstance& instance) { instance.transform = matrix; });
+    });
   }
 }
 
@@ -329,12 +334,11 @@ void UpdateGame(entt::registry& registry, entt::entity manager) {
 }
 
 void ConnectGameSystems(entt::registry& registry) {
-  registry.on_update<GAME::GameManager>().disconnect<&UpdateGame>();
+  // connect() first drops the same handler, so running this twice leaves one of each.
   registry.on_update<GAME::GameManager>().connect<&UpdateGame>();
   // Bound to the registry whose dispatcher it is: a pointer kept from an earlier registry
   // would start the game in one that may no longer exist.
   auto& dispatcher = registry.ctx().emplace<entt::dispatcher>();  // main normally made it already
-  dispatcher.sink<UI::PlayButtonPressed>().disconnect<&OnPlayButtonPressed>(registry);
   dispatcher.sink<UI::PlayButtonPressed>().connect<&OnPlayButtonPressed>(registry);
 }
 

@@ -5,9 +5,5 @@
 // Update handler of GAME::GameManager: one pass of the game rules.
 void UpdateGame(entt::registry& registry, entt::entity gameManager);
 
-// Handler of UI::PlayButtonPressed: clears the previous game and shows the heads-up display;
-// the next unpaused tick builds the first board.
-void StartNewGame(entt::registry& registry);
-
 // Connects UpdateGame and StartNewGame; run once at start-up.
 void ConnectGameSystems(entt::registry& registry);

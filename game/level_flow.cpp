@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/game_config.h"
 #include "audio/music_player.h"
 #include "components/DRAW.h"
 #include "components/UI.h"
@@ -17,6 +18,7 @@
 #include "game/next_piece_preview.h"
 #include "game/packet_spawn.h"
 #include "game/virus_seeding.h"
+#include "level/level_systems.h"
 #include "scores/high_scores.h"
 
 namespace {
@@ -54,13 +56,7 @@ void RemovePiecesWith(entt::registry& registry) {
     if (const auto* cell = registry.try_get<GAME::GridCell>(piece); cell && gameGrid) {
       ClearCell(*gameGrid, cell->row, cell->col);
     }
-    if (const auto* meshes = registry.try_get<UTIL::MeshCollection>(piece)) {
-      const std::vector<entt::entity> owned = meshes->meshEntities;
-      for (entt::entity mesh : owned) {
-        if (registry.valid(mesh)) registry.destroy(mesh);
-      }
-    }
-    registry.destroy(piece);
+    DestroyWithMeshes(registry, piece);
   }
 }
 

@@ -10,6 +10,10 @@
 // when it was inserted.
 std::pair<GAME::LevelProgress&, bool> EmplaceLevelProgress(entt::registry& registry);
 
+// Handler of UI::PlayButtonPressed: clears the previous game and shows the heads-up display;
+// the next unpaused tick builds the first board.
+void StartNewGame(entt::registry& registry);
+
 // First tick of a game: the grid, the first level's viruses, the preview, the first packet
 // and the score.
 void InitGameBoard(entt::registry& registry);

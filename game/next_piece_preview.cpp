@@ -9,6 +9,7 @@
 #include "game/engine_seeds.h"
 #include "game/matrix_math.h"
 #include "game/piece_appearance.h"
+#include "level/level_systems.h"
 
 float previewSpinTime = 0.0f;
 
@@ -101,14 +102,7 @@ entt::entity CreatePreviewMesh(entt::registry& registry, int32_t color, bool isL
 }
 
 void DestroyPreviewMesh(entt::registry& registry, entt::entity preview) {
-    if (preview == entt::null || !registry.valid(preview)) return;
-    if (auto* collection = registry.try_get<UTIL::MeshCollection>(preview)) {
-        // Copy the list: destroying a mesh entity must not disturb the loop.
-        const auto meshes = collection->meshEntities;
-        for (entt::entity mesh : meshes)
-            if (registry.valid(mesh)) registry.destroy(mesh);
-    }
-    registry.destroy(preview);
+    DestroyWithMeshes(registry, preview);
 }
 
 void UpdatePreviewSpin(entt::registry& registry) {
@@ -145,16 +139,15 @@ void SpinPreviewMesh(entt::registry& registry, entt::entity preview) {
         registry.patch<GAME::Transform>(preview);
     }
 
-    const auto meshes = collection->meshEntities;
-    for (entt::entity mesh : meshes) {
-        if (!registry.valid(mesh)) continue;
+    ForEachMesh(registry, preview, [&](entt::entity mesh) {
+        if (!registry.valid(mesh)) return;
         auto* instance = registry.try_get<DRAW::GPUInstance>(mesh);
-        if (instance == nullptr) continue;
+        if (instance == nullptr) return;
         if (transform == nullptr) {
             for (int i = 12; i < 16; ++i) upright[i] = instance->transform[i];
             MultiplyMatrix(rotation, upright, turned);
         }
         for (int i = 0; i < 16; ++i) instance->transform[i] = turned[i];
         registry.patch<DRAW::GPUInstance>(mesh);
-    }
+    });
 }

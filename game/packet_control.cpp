@@ -1,6 +1,7 @@
 #include "game/packet_control.h"
 
 #include <exception>
+#include <optional>
 
 #include "components/UI.h"
 #include "components/UTIL.h"
@@ -23,6 +24,22 @@ bool HalfCanBeSteered(entt::registry& registry, entt::entity half) {
     return falling != nullptr && !falling->locked;
 }
 
+// The configured fall speed; empty without a configuration or when the key cannot be read.
+std::optional<float> ConfiguredFallSpeed(entt::registry& registry) {
+    if (!HasConfig(registry)) return std::nullopt;
+    try {
+        return ReadConfigFloat(registry, "Gameplay", "fallSpeed");
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+// The factor chosen on the options screen; 1.0 before that screen was first drawn.
+float OptionsSpeedFactor(entt::registry& registry) {
+    const auto* options = registry.ctx().find<UI::OptionsState>();
+    return options != nullptr ? SpeedFactor(options->speed) : 1.0f;
+}
+
 }  // namespace
 
 float SpeedFactor(int speedSetting) {
@@ -38,16 +55,7 @@ void EnsurePacketControl(entt::registry& registry) {
 }
 
 float ComputeFallSpeed(entt::registry& registry) {
-    float speed = 1.0f;
-    if (HasConfig(registry)) {
-        try {
-            speed = ReadConfigFloat(registry, "Gameplay", "fallSpeed");
-        } catch (const std::exception&) {
-            speed = 1.0f;
-        }
-    }
-    if (auto* options = registry.ctx().find<UI::OptionsState>()) speed *= SpeedFactor(options->speed);
-    return speed;
+    return ConfiguredFallSpeed(registry).value_or(1.0f) * OptionsSpeedFactor(registry);
 }
 
 void UpdatePacketControl(entt::registry& registry, GAME::Grid& grid, double dt) {
@@ -79,16 +87,9 @@ void UpdatePacketControl(entt::registry& registry, GAME::Grid& grid, double dt) 
     }
     rotateKeyWasDown = rotateHeld;
 
-    float speed = 1.0f;
-    if (HasConfig(registry)) {
-        try {
-            speed = ReadConfigFloat(registry, "Gameplay", "fallSpeed");
-            if (auto* options = registry.ctx().find<UI::OptionsState>())
-                speed *= SpeedFactor(options->speed);
-        } catch (const std::exception&) {
-            speed = 1.0f;
-        }
-    }
+    // Unlike a new piece's speed, an unreadable key leaves this one without the options factor.
+    const std::optional<float> configured = ConfiguredFallSpeed(registry);
+    float speed = configured ? *configured * OptionsSpeedFactor(registry) : 1.0f;
     speed *= control->speedMultiplier;
     if (IsKeyHeld(registry, UTIL::InputCode::DOWN)) speed *= 10.0f;
     registry.get<GAME::FallingState>(packet->leftHalf).fallSpeed = speed;

@@ -1,8 +1,9 @@
 #pragma once
-// How pieces look: colour names for the console, the colour tint of a piece's material, and
-// the copying of a level model's mesh entity for a new piece.
+// How pieces look: colour names for the console, the colour tint of a piece's material, the
+// copying of a level model's mesh entity for a new piece, and the walk over an object's meshes.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -33,3 +34,16 @@ GAME::Transform PlacedTransform(const std::array<float, 4>& translation);
 
 // A copy of a model's box for a piece drawn at `scale`: its extents x, y and z scaled.
 UTIL::Collider ScaledCollider(const UTIL::Collider& collider, float scale);
+
+// Calls visit(mesh) for each mesh entity in the UTIL::MeshCollection of object, without copying
+// the list: it is read in place, by position, and looked up again after every call, so visit
+// may patch, emplace or destroy as it likes. Runs over every piece every tick, so it must not
+// allocate.
+template <typename Visit>
+void ForEachMesh(entt::registry& registry, entt::entity object, Visit&& visit) {
+    for (std::size_t pos = 0;; ++pos) {
+        const auto* collection = registry.try_get<UTIL::MeshCollection>(object);
+        if (collection == nullptr || pos >= collection->meshEntities.size()) return;
+        visit(collection->meshEntities[pos]);
+    }
+}

@@ -6,6 +6,7 @@
 #include <iostream>
 #include <string>
 
+#include "app/game_config.h"
 #include "components/DRAW.h"
 #include "components/GAME.h"
 #include "components/UTIL.h"

@@ -1,17 +1,11 @@
 #include "game/scoring.h"
 
 #include <cmath>
-#include <limits>
 
+#include "app/clamp_to_int32.h"
 #include "game/game_settings.h"
 
 namespace {
-
-int32_t ClampToInt32(int64_t value) {
-    if (value > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
-    if (value < std::numeric_limits<int32_t>::min()) return std::numeric_limits<int32_t>::min();
-    return static_cast<int32_t>(value);
-}
 
 // Truncates toward zero. Anything beyond 2^62 is far past every 32-bit score, so saturating
 // there keeps the later sums of bonus and score inside 64 bits.

@@ -28,9 +28,8 @@ void LoadCPULevel(entt::registry& registry, entt::entity entity) {
 }
 
 void ConnectLevelSystems(entt::registry& registry) {
-    registry.on_construct<DRAW::CPULevel>().disconnect<&LoadCPULevel>();
+    // connect() first drops the same handler, so running this twice leaves one of each.
     registry.on_construct<DRAW::CPULevel>().connect<&LoadCPULevel>();
-    registry.on_construct<DRAW::GPULevel>().disconnect<&UploadGPULevel>();
     registry.on_construct<DRAW::GPULevel>().connect<&UploadGPULevel>();
 }
 

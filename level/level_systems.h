@@ -20,3 +20,7 @@ void ConnectMeshCollectionSystems(entt::registry& registry);
 
 // Destroys the still-valid mesh entities listed in the UTIL::MeshCollection leaving entity.
 void DestroyMeshEntities(entt::registry& registry, entt::entity entity);
+
+// Destroys a game object with the mesh entities its UTIL::MeshCollection lists, also in a
+// registry where DestroyMeshEntities is not connected. Does nothing for an invalid entity.
+void DestroyWithMeshes(entt::registry& registry, entt::entity entity);

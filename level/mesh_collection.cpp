@@ -14,8 +14,14 @@ void DestroyMeshEntities(entt::registry& registry, entt::entity entity) {
     }
 }
 
+void DestroyWithMeshes(entt::registry& registry, entt::entity entity) {
+    if (!registry.valid(entity)) return;
+    if (registry.all_of<UTIL::MeshCollection>(entity)) DestroyMeshEntities(registry, entity);
+    registry.destroy(entity);
+}
+
 void ConnectMeshCollectionSystems(entt::registry& registry) {
-    registry.on_destroy<UTIL::MeshCollection>().disconnect<&DestroyMeshEntities>();
+    // connect() first drops the same handler, so running this twice leaves one of each.
     registry.on_destroy<UTIL::MeshCollection>().connect<&DestroyMeshEntities>();
 }
 

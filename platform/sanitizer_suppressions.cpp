@@ -5,8 +5,10 @@
 //   The Vulkan loader unloads the driver there, so the report would show only
 //   "<unknown module>" frames that no suppression can name: in a sanitizer build we pin the
 //   driver in memory first, so its frames keep the library's name.
-// The sanitizer runtime asks for __lsan_default_suppressions by name; in a build without
-// sanitizers nothing calls it and nothing is pinned.
+// The sanitizer runtime asks for __lsan_default_suppressions and __lsan_default_options by
+// name. This unit is compiled only into sanitizer builds (VEXBANE_SANITIZE), so every program
+// of such a build that links the game library, the game and the tests alike, carries this one
+// list. Which suppressions matched is not printed: a clean run leaves standard error empty.
 #include <dlfcn.h>
 
 extern "C" const char* __lsan_default_suppressions() {
@@ -14,7 +16,8 @@ extern "C" const char* __lsan_default_suppressions() {
            "leak:libvulkan_lvp.so\n";
 }
 
-#if defined(__SANITIZE_ADDRESS__)
+extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
+
 namespace {
 
 struct SoftwareVulkanDriverPin {
@@ -27,4 +30,3 @@ struct SoftwareVulkanDriverPin {
 const SoftwareVulkanDriverPin softwareVulkanDriverPin;
 
 }  // namespace
-#endif

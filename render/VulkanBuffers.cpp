@@ -69,10 +69,10 @@ void UploadLevelArray(entt::registry& registry, entt::entity entity, VkBufferUsa
     const uint64_t size = data->size() * sizeof(Element);
     CreateGpuBuffer(renderer->physicalDevice, renderer->device, size, usage, kHostMemory,
                     &component.buffer, &component.memory);
-    if (component.memory) WriteGpuMemory(renderer->device, component.memory, data->data(),
-                                         static_cast<uint32_t>(size));
+    if (component.memory)
+      VkResultCheck(WriteGpuMemory(renderer->device, component.memory, data->data(), static_cast<uint32_t>(size)));
   }
-  vkDeviceWaitIdle(renderer->device);
+  VkResultCheck(vkDeviceWaitIdle(renderer->device));
   registry.remove<std::vector<Element>>(entity);
 }
 
@@ -81,7 +81,7 @@ void FreeLevelBuffer(entt::registry& registry, entt::entity entity) {
   auto* component = registry.try_get<Component>(entity);
   auto* renderer = registry.try_get<DRAW::VulkanRenderer>(entity);
   if (!component || !renderer || !renderer->device) return;
-  vkDeviceWaitIdle(renderer->device);
+  vkDeviceWaitIdle(renderer->device);  // freeing goes on whatever the device reports
   DestroyBufferPair(renderer->device, component->buffer, component->memory);
 }
 
@@ -93,20 +93,21 @@ uint64_t GrowInstanceCapacity(uint64_t capacity, uint64_t needed) {
   return capacity;
 }
 
-void CreateGpuBuffer(VkPhysicalDevice physicalDevice, VkDevice device, uint64_t size,
-                     VkBufferUsageFlags usage, VkMemoryPropertyFlags properties, VkBuffer* buffer,
-                     VkDeviceMemory* memory) {
+VkResult CreateGpuBuffer(VkPhysicalDevice physicalDevice, VkDevice device, uint64_t size,
+                         VkBufferUsageFlags usage, VkMemoryPropertyFlags properties, VkBuffer* buffer,
+                         VkDeviceMemory* memory) {
   *buffer = VK_NULL_HANDLE;
   *memory = VK_NULL_HANDLE;
-  if (!device || size == 0) return;
+  if (!device || size == 0) return VK_SUCCESS;
   VkBufferCreateInfo info{};
   info.sType = VK_STRUCTURE_TYPE_BUFFER_CREATE_INFO;
   info.size = size;
   info.usage = usage;
   info.sharingMode = VK_SHARING_MODE_EXCLUSIVE;
-  if (vkCreateBuffer(device, &info, nullptr, buffer) != VK_SUCCESS) {
+  VkResult result = vkCreateBuffer(device, &info, nullptr, buffer);
+  if (result != VK_SUCCESS) {
     *buffer = VK_NULL_HANDLE;
-    return;
+    return result;
   }
   VkMemoryRequirements requirements{};
   vkGetBufferMemoryRequirements(device, *buffer, &requirements);
@@ -118,20 +119,24 @@ void CreateGpuBuffer(VkPhysicalDevice physicalDevice, VkDevice device, uint64_t 
     std::cout << "[VulkanBuffers] No memory type fits a buffer of " << size << " bytes" << std::endl;
     vkDestroyBuffer(device, *buffer, nullptr);
     *buffer = VK_NULL_HANDLE;
-    return;
+    return VK_ERROR_OUT_OF_DEVICE_MEMORY;
   }
   VkMemoryAllocateInfo allocate{};
   allocate.sType = VK_STRUCTURE_TYPE_MEMORY_ALLOCATE_INFO;
   allocate.allocationSize = requirements.size;
   allocate.memoryTypeIndex = type;
-  if (vkAllocateMemory(device, &allocate, nullptr, memory) != VK_SUCCESS) {
+  result = vkAllocateMemory(device, &allocate, nullptr, memory);
+  if (result == VK_SUCCESS) {
+    result = vkBindBufferMemory(device, *buffer, *memory, 0);
+    if (result != VK_SUCCESS) vkFreeMemory(device, *memory, nullptr);
+  }
+  if (result != VK_SUCCESS) {
     // An unbound buffer is unusable: drop it so no descriptor or draw ever names it.
     vkDestroyBuffer(device, *buffer, nullptr);
     *buffer = VK_NULL_HANDLE;
     *memory = VK_NULL_HANDLE;
-    return;
   }
-  vkBindBufferMemory(device, *buffer, *memory, 0);
+  return result;
 }
 
 VkResult WriteGpuMemory(VkDevice device, VkDeviceMemory memory, const void* source, uint32_t size) {
@@ -213,12 +218,12 @@ void UploadInstances(entt::registry& registry, entt::entity entity) {
   }
   if (count > 0) {
     const unsigned int image = CurrentImage(*renderer);
-    vkDeviceWaitIdle(renderer->device);
+    VkResultCheck(vkDeviceWaitIdle(renderer->device));
     if (image < instances.memories.size() && instances.memories[image])
-      WriteGpuMemory(renderer->device, instances.memories[image], records->data(),
-                     static_cast<uint32_t>(count * kInstanceRecordSize));
+      VkResultCheck(WriteGpuMemory(renderer->device, instances.memories[image], records->data(),
+                                   static_cast<uint32_t>(count * kInstanceRecordSize)));
   }
-  vkDeviceWaitIdle(renderer->device);
+  VkResultCheck(vkDeviceWaitIdle(renderer->device));
   registry.remove<std::vector<DRAW::GPUInstance>>(entity);
 }
 
@@ -226,7 +231,7 @@ void FreeInstanceBuffers(entt::registry& registry, entt::entity entity) {
   auto* instances = registry.try_get<DRAW::VulkanGPUInstanceBuffer>(entity);
   auto* renderer = registry.try_get<DRAW::VulkanRenderer>(entity);
   if (!instances || !renderer || !renderer->device) return;
-  vkDeviceWaitIdle(renderer->device);
+  vkDeviceWaitIdle(renderer->device);  // freeing goes on whatever the device reports
   for (VkBuffer& buffer : instances->buffers) {
     if (buffer) vkDestroyBuffer(renderer->device, buffer, nullptr);
     buffer = VK_NULL_HANDLE;
@@ -266,7 +271,7 @@ void UploadSceneData(entt::registry& registry, entt::entity entity) {
   auto& uniforms = registry.get<DRAW::VulkanUniformBuffer>(entity);
   const unsigned int image = CurrentImage(*renderer);
   if (image < uniforms.memories.size() && uniforms.memories[image])
-    WriteGpuMemory(renderer->device, uniforms.memories[image], scene, sizeof(DRAW::SceneData));
+    VkResultCheck(WriteGpuMemory(renderer->device, uniforms.memories[image], scene, sizeof(DRAW::SceneData)));
 }
 
 void FreeUniformBuffers(entt::registry& registry, entt::entity entity) {

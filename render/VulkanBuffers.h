@@ -19,11 +19,13 @@ void CreateUniformBuffers(entt::registry& registry, entt::entity entity);
 void UploadSceneData(entt::registry& registry, entt::entity entity);
 void FreeUniformBuffers(entt::registry& registry, entt::entity entity);
 
-// Host-visible buffer with its own memory bound at offset 0. Both stay null when the buffer,
-// a fitting memory type or the allocation is missing.
-void CreateGpuBuffer(VkPhysicalDevice physicalDevice, VkDevice device, uint64_t size,
-                     VkBufferUsageFlags usage, VkMemoryPropertyFlags properties, VkBuffer* buffer,
-                     VkDeviceMemory* memory);
+// Buffer with its own memory of the wanted properties bound at offset 0. Both stay null when
+// the buffer, a fitting memory type, the allocation or the binding is missing; the result is
+// the failing call's (VK_ERROR_OUT_OF_DEVICE_MEMORY when no memory type fits). The buffer
+// systems cope with a null buffer and leave it untested.
+VkResult CreateGpuBuffer(VkPhysicalDevice physicalDevice, VkDevice device, uint64_t size,
+                         VkBufferUsageFlags usage, VkMemoryPropertyFlags properties, VkBuffer* buffer,
+                         VkDeviceMemory* memory);
 // Map, copy, unmap; the mapping's result.
 VkResult WriteGpuMemory(VkDevice device, VkDeviceMemory memory, const void* source, uint32_t size);
 // Emplaces the default DRAW::SceneData (sun, colours, the renderer's projection).

@@ -8,6 +8,7 @@
 #include <iostream>
 
 #include "components/DRAW.h"
+#include "render/VulkanBuffers.h"
 #include "render/renderer_systems.h"
 
 bool ImageFitsDevice(VkPhysicalDevice physicalDevice, int width, int height) {
@@ -111,28 +112,10 @@ bool LoadImageTexture(entt::registry& registry, entt::entity* entity, const char
   texture->textureId = ImGui_ImplVulkan_AddTexture(texture->sampler, texture->imageView,
                                                    VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL);
 
-  VkBufferCreateInfo stagingInfo{};
-
-  stagingInfo.sType = VK_STRUCTURE_TYPE_BUFFER_CREATE_INFO;
-  stagingInfo.size = byteSize;
-  stagingInfo.usage = VK_BUFFER_USAGE_TRANSFER_SRC_BIT;
-  stagingInfo.sharingMode = VK_SHARING_MODE_EXCLUSIVE;
-  VkResultCheck(vkCreateBuffer(device, &stagingInfo, nullptr, &texture->stagingBuffer));
-  VkMemoryRequirements stagingNeeds{};
-  vkGetBufferMemoryRequirements(device, texture->stagingBuffer, &stagingNeeds);
-  const uint32_t stagingType = FindMemoryType(registry, *entity, stagingNeeds.memoryTypeBits,
-                                              VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT);
-  if (stagingType == UINT32_MAX) {
-    std::cout << "[VulkanRenderer] No memory type fits the background image's staging buffer" << std::endl;
-    stbi_image_free(pixels);
-    return false;
-  }
-  VkMemoryAllocateInfo stagingAllocate{};
-  stagingAllocate.sType = VK_STRUCTURE_TYPE_MEMORY_ALLOCATE_INFO;
-  stagingAllocate.allocationSize = stagingNeeds.size;
-  stagingAllocate.memoryTypeIndex = stagingType;
-  VkResultCheck(vkAllocateMemory(device, &stagingAllocate, nullptr, &texture->stagingMemory));
-  VkResultCheck(vkBindBufferMemory(device, texture->stagingBuffer, texture->stagingMemory, 0));
+  // Tested like every other step here: a failure writes its result and stops the program.
+  VkResultCheck(CreateGpuBuffer(renderer.physicalDevice, device, byteSize, VK_BUFFER_USAGE_TRANSFER_SRC_BIT,
+                                VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT, &texture->stagingBuffer,
+                                &texture->stagingMemory));
 
   void* mapped = nullptr;
   VkResultCheck(vkMapMemory(device, texture->stagingMemory, 0, byteSize, 0, &mapped));
@@ -152,7 +135,7 @@ bool LoadImageTexture(entt::registry& registry, entt::entity* entity, const char
   poolInfo.sType = VK_STRUCTURE_TYPE_COMMAND_POOL_CREATE_INFO;
   poolInfo.flags = VK_COMMAND_POOL_CREATE_TRANSIENT_BIT | VK_COMMAND_POOL_CREATE_RESET_COMMAND_BUFFER_BIT;
   poolInfo.queueFamilyIndex = queueFamily;
-  vkCreateCommandPool(device, &poolInfo, nullptr, &texture->commandPool);
+  VkResultCheck(vkCreateCommandPool(device, &poolInfo, nullptr, &texture->commandPool));
 
   VkCommandBufferAllocateInfo allocate{};
 

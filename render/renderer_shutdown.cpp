@@ -16,7 +16,7 @@ void ShutdownVulkanRenderer(entt::registry& registry, entt::entity entity) {
   DRAW::TextureData& texture = textureRecord ? *textureRecord : noTexture;
 
   std::cout << "[VulkanRenderer] Starting cleanup..." << std::endl;
-  if (device) vkDeviceWaitIdle(device);
+  if (device) vkDeviceWaitIdle(device);  // the shutdown goes on whatever the device reports
 
   std::cout << "[VulkanRenderer] Removing texture from ImGui..." << std::endl;
   if (texture.textureId) {

@@ -49,7 +49,7 @@ VkShaderModule CompileShader(shaderc_compiler_t compiler, shaderc_compile_option
   info.codeSize = shaderc_result_get_length(result);
   info.pCode = reinterpret_cast<const uint32_t*>(shaderc_result_get_bytes(result));
   VkShaderModule module = VK_NULL_HANDLE;
-  vkCreateShaderModule(device, &info, nullptr, &module);
+  VkResultCheck(vkCreateShaderModule(device, &info, nullptr, &module));
   shaderc_result_release(result);
   return module;
 }
@@ -172,14 +172,6 @@ std::string ReadTextFile(const std::string& path) {
   std::string text(size, '\0');
   file.ReadBytes(text.data(), size);
   return text;
-}
-
-uint32_t FindMemoryTypeIndex(const VkPhysicalDeviceMemoryProperties& memory, uint32_t typeMask,
-                             uint32_t propertyFlags) {
-  for (uint32_t i = 0; i < memory.memoryTypeCount && i < 32; ++i)
-    if ((typeMask & (1u << i)) && (memory.memoryTypes[i].propertyFlags & propertyFlags) == propertyFlags)
-      return i;
-  return UINT32_MAX;
 }
 
 uint32_t FindMemoryType(entt::registry& registry, entt::entity entity, uint32_t typeMask,

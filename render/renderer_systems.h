@@ -8,6 +8,7 @@
 #include <string>
 
 #include "components/DRAW.h"
+#include "platform/vulkan_memory.h"
 
 // Connects InitVulkanRenderer, RenderFrame and ShutdownVulkanRenderer to DRAW::VulkanRenderer.
 void ConnectRendererSystems(entt::registry& registry);
@@ -40,8 +41,6 @@ std::string ReadTextFile(const std::string& path);
 // UINT32_MAX when none fits.
 uint32_t FindMemoryType(entt::registry& registry, entt::entity entity, uint32_t typeMask,
                         uint32_t propertyFlags);
-uint32_t FindMemoryTypeIndex(const VkPhysicalDeviceMemoryProperties& memory, uint32_t typeMask,
-                             uint32_t propertyFlags);
 
 // Writes non-zero results to standard error; stops the program on a negative one.
 void VkResultCheck(VkResult result);

@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "app/game_config.h"
 #include "components/UI.h"
 #include "components/UTIL.h"
 #include "scores/leaderboard_load.h"

@@ -1,15 +1,23 @@
 // The HTTP exchange with the online leaderboard server: fetch the ten scores, save them.
 #include <cctype>
-#include <climits>
 #include <cstdint>
 #include <cstdlib>
 #include <iostream>
 #include <nlohmann/json.hpp>
 
+#include "app/clamp_to_int32.h"
 #include "components/UI.h"
+#include "scores/http_client.h"
 #include "scores/leaderboard_reply.h"
 
 namespace {
+
+// The reply size cap is the same for every request; only the deadline is the record's own.
+HttpRequestLimits RequestLimits(std::chrono::milliseconds deadline) {
+    HttpRequestLimits limits;
+    limits.deadline = deadline;
+    return limits;
+}
 
 constexpr const char* kApiPath = "/sb/api.php";
 // A save reply is the server's free text; a line of it is plenty on a console.
@@ -29,12 +37,6 @@ void PrintStatusError(int status) {
     // The request itself went through, so the library reports no error; what went wrong is
     // the server's answer.
     std::cout << "Error: server answered HTTP status " << status << "\n";
-}
-
-int32_t ClampToInt32(long value) {
-    if (value > INT32_MAX) return INT32_MAX;
-    if (value < INT32_MIN) return INT32_MIN;
-    return static_cast<int32_t>(value);
 }
 
 bool MatchesIgnoringCase(const std::string& text, std::size_t at, const std::string& word) {
@@ -136,7 +138,7 @@ bool LeaderboardApi::FetchScores(int32_t (&scores)[10]) {
         return false;
     }
     const std::string target = std::string(kApiPath) + "?uuid=" + accessId;
-    const HttpGetResult result = HttpGet(*client, target, limits);
+    const HttpGetResult result = HttpGet(*client, target, RequestLimits(requestDeadline));
     if (!result.responded) {
         PrintRequestError(result.error);
         return false;
@@ -197,7 +199,7 @@ bool LeaderboardApi::SaveScores(const int32_t (&scores)[10]) {
     }
     const std::string target =
         std::string(kApiPath) + "?uuid=" + accessId + "&scores=" + JoinScores(scores);
-    const HttpGetResult result = HttpGet(*client, target, limits);
+    const HttpGetResult result = HttpGet(*client, target, RequestLimits(requestDeadline));
     if (!result.responded) {
         PrintRequestError(result.error);
         return false;

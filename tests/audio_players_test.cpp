@@ -1,7 +1,7 @@
 // The music and sound-effect players through the real media-control layer. There is no sound
 // card here, so these also show the fall-back to SDL's dummy driver, which plays in real time.
 
-#include <SDL_mixer.h>
+#include <SDL2/SDL_mixer.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -4,10 +4,13 @@
 
 #include <entt/entt.hpp>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "support/allocation_counter.h"
 
 namespace {
 
@@ -198,6 +201,54 @@ TEST_F(EnttSignalTest, DisconnectStopsOnlyThatHandler) {
     journal.clear();
     other.patch<Armor>(subject);
     EXPECT_EQ(journal, std::vector<std::string>{"second"});
+}
+
+// Runs first (connected last): unhooks FirstHandler and itself, hooks SecondHandler, and
+// publishes the same signal again from inside.
+void Rewire(entt::registry& registry, entt::entity entity) {
+    journal.push_back("rewire");
+    registry.on_update<Armor>().disconnect<&FirstHandler>();
+    registry.on_update<Armor>().disconnect<&Rewire>();
+    registry.on_update<Armor>().connect<&SecondHandler>();
+    registry.patch<Armor>(entity);
+}
+
+TEST_F(EnttSignalTest, APublishCallsTheHandlersConnectedWhenItBegan) {
+    entt::registry other;
+    other.on_update<Armor>().connect<&FirstHandler>();
+    other.on_update<Armor>().connect<&Rewire>();
+    const entt::entity subject = other.create();
+    other.emplace<Armor>(subject);
+    journal.clear();
+    other.patch<Armor>(subject);
+    // The inner publish sees the rewired list; the outer one still reaches FirstHandler.
+    EXPECT_EQ(journal, (std::vector<std::string>{"rewire", "second", "first"}));
+    journal.clear();
+    other.patch<Armor>(subject);
+    EXPECT_EQ(journal, std::vector<std::string>{"second"});
+}
+
+int calls = 0;
+void CountCall(entt::registry&, entt::entity) { ++calls; }
+void CountAndPatchHealth(entt::registry& registry, entt::entity entity) {
+    ++calls;
+    registry.patch<Health>(entity);
+}
+
+TEST_F(EnttSignalTest, PublishingAllocatesNothing) {
+    entt::registry other;
+    other.on_update<Armor>().connect<&CountCall>();
+    other.on_update<Armor>().connect<&CountAndPatchHealth>();
+    other.on_update<Health>().connect<&CountCall>();
+    const entt::entity subject = other.create();
+    other.emplace<Armor>(subject);
+    other.emplace<Health>(subject);
+
+    calls = 0;
+    const std::uint64_t before = testsupport::AllocationsOnThisThread();
+    for (int i = 0; i < 10; ++i) other.patch<Armor>(subject);
+    EXPECT_EQ(testsupport::AllocationsOnThisThread() - before, 0u);
+    EXPECT_EQ(calls, 30);
 }
 
 // ---- Handlers that change the registry ----

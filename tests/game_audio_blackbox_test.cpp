@@ -21,7 +21,6 @@ TEST(GameAudio, MciErrorLinesAppearAfterTheNarrowOutput) {
   testsupport::PrivateDisplay display;
   ASSERT_FALSE(display.name().empty()) << "Xvfb did not start";
   ::setenv("DISPLAY", display.name().c_str(), 1);
-  testsupport::IgnoreSystemLibraryLeaks();
   testsupport::GameFolderCopy game;
   const auto logs = game.root().parent_path();
   const pid_t gamePid = testsupport::detail::Spawn({(game.bin() / "vexbane").string()}, game.bin(),

@@ -2,7 +2,7 @@
 // the application set-up and close sequence in-process on that window.
 #include <gtest/gtest.h>
 
-#include <SDL.h>
+#include <SDL2/SDL.h>
 
 #include <entt/entt.hpp>
 

@@ -2,7 +2,7 @@
 // and the matrix helpers.
 #include <gtest/gtest.h>
 
-#include <SDL.h>
+#include <SDL2/SDL.h>
 
 #include "GW/GCore.h"
 #include "GW/GInput.h"

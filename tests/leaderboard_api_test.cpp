@@ -355,7 +355,7 @@ TEST(LeaderboardHostileTest, SlowSilentAndUnreachablePeersEndAtTheDeadline) {
             host = peer->host();
         }
         UI::Leaderboard board(kAccessId, host);
-        board.api.limits.deadline = deadline;
+        board.api.requestDeadline = deadline;
         const auto start = std::chrono::steady_clock::now();
         const std::string output = LoadBoard(board);
         expectOnTime(start);
@@ -366,7 +366,7 @@ TEST(LeaderboardHostileTest, SlowSilentAndUnreachablePeersEndAtTheDeadline) {
     // A save, which blocks a frame, is held to the deadline as well.
     HostileHttpPeer peer(drip);
     UI::LeaderboardApi api(kAccessId, peer.host());
-    api.limits.deadline = deadline;
+    api.requestDeadline = deadline;
     const int32_t scores[10] = {10, 9, 8, 7, 6, 5, 4, 3, 2, 1};
     const auto start = std::chrono::steady_clock::now();
     testing::internal::CaptureStdout();

@@ -4,6 +4,7 @@
 #include <entt/entt.hpp>
 #include <string>
 
+#include "app/game_config.h"
 #include "components/UI.h"
 #include "components/UTIL.h"
 #include "leaderboard_server_process.h"

@@ -8,7 +8,6 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 
 extern char** environ;
@@ -33,9 +32,7 @@ std::string ReadFirstLine(int fd) {
 }  // namespace
 
 LeaderboardServerProcess::LeaderboardServerProcess(const Settings& settings) {
-    char pattern[] = "/tmp/vexbane_lbserver_XXXXXX";
-    if (!mkdtemp(pattern)) return;
-    folder_ = pattern;
+    folder_ = folderOwner_.path().string();
 
     std::vector<std::string> args = {std::string(VEXBANE_TOOLS_DIR) + "/lb_test_server",
                                      "--score-file", folder_ + "/scores.txt",
@@ -72,10 +69,6 @@ LeaderboardServerProcess::LeaderboardServerProcess(const Settings& settings) {
 LeaderboardServerProcess::~LeaderboardServerProcess() {
     Stop();
     if (stdoutFd_ >= 0) close(stdoutFd_);
-    if (!folder_.empty()) {
-        std::error_code ignored;
-        std::filesystem::remove_all(folder_, ignored);
-    }
 }
 
 std::string LeaderboardServerProcess::StoredScores() const {

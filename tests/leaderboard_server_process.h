@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "support/temp_folder.h"
+
 class LeaderboardServerProcess {
 public:
     struct Settings {
@@ -32,6 +34,7 @@ public:
     int Stop();
 
 private:
+    testsupport::TempFolder folderOwner_;  // removed after the server has stopped
     std::string folder_;
     pid_t pid_ = -1;
     int stdoutFd_ = -1;

@@ -30,8 +30,6 @@ std::string Diagnostics(const GameRun& run) {
     return "\n--- stdout ---\n" + run.standardOutput + "\n--- stderr ---\n" + run.standardError;
 }
 
-// A sanitizer build of the game reports leaks of the system's message-bus library, which is
-// not ours; the game processes inherit this setting.
 void ExpectCleanEnd(const GameRun& run) {
     ASSERT_TRUE(run.exited) << Diagnostics(run);
     EXPECT_EQ(run.exitStatus, 0) << Diagnostics(run);
@@ -42,7 +40,6 @@ void ExpectCleanEnd(const GameRun& run) {
 
 TEST(LevelBlackBox, TheGameLoadsItsLevelAndAppendsTheLevelLog) {
     if (!testsupport::HasDisplay()) GTEST_SKIP() << "needs DISPLAY (scripts/test starts Xvfb)";
-    testsupport::IgnoreSystemLibraryLeaks();
     GameFolderCopy game;
     GameRun run = RunGame(game, /*closeWindow=*/true);
     ExpectCleanEnd(run);
@@ -91,7 +88,6 @@ TEST(LevelBlackBox, TheGameLoadsItsLevelAndAppendsTheLevelLog) {
 
 TEST(LevelBlackBox, AMissingLevelOrModelLeavesAGameThatStillEndsCleanly) {
     if (!testsupport::HasDisplay()) GTEST_SKIP() << "needs DISPLAY (scripts/test starts Xvfb)";
-    testsupport::IgnoreSystemLibraryLeaks();
     {
         GameFolderCopy game;
         fs::remove(game.root() / "Levels/GameLevel.json");

@@ -7,12 +7,11 @@
 #include <fstream>
 #include <string>
 
-#include <unistd.h>
-
 #include "app/application_setup.h"
 #include "components/DRAW.h"
 #include "render/VulkanBuffers.h"
 #include "render/renderer_systems.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -116,9 +115,8 @@ TEST(RendererMemoryTypes, FirstTypeInTheMaskWithEveryWantedFlag) {
 }
 
 TEST(RendererTextFile, ReadsTheWholeFileUnchangedOrReportsItMissing) {
-  const auto folder = std::filesystem::temp_directory_path() /
-                      ("vexbane-readtext-" + std::to_string(::getpid()));
-  std::filesystem::create_directories(folder);
+  const testsupport::TempFolder temp;
+  const std::filesystem::path& folder = temp.path();
   const std::string text = "float4 main() : SV_TARGET\r\n{ return 1; }\n";
   { std::ofstream(folder / "shader.hlsl", std::ios::binary) << std::string(text.data(), text.size()); }
   { std::ofstream(folder / "empty.hlsl", std::ios::binary); }
@@ -130,7 +128,6 @@ TEST(RendererTextFile, ReadsTheWholeFileUnchangedOrReportsItMissing) {
     EXPECT_EQ(ReadTextFile(path), "");
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "ERROR: File \"" + path + "\" Not Found!\n");
   }
-  std::filesystem::remove_all(folder);
 }
 
 TEST(RendererStartUp, StopsWithoutAWindowEvenWhenTheSettingsAreMissingToo) {

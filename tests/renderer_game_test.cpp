@@ -1,5 +1,5 @@
 // The renderer inside the whole game: the real binary under the validation layer closed by a
-// window-manager close request, a fatal empty shader seen through a pipe, and a frame of the
+// window-manager close request, a fatal empty shader seen in its redirected output, and a frame of the
 // real level once a game has started.
 #include <gtest/gtest.h>
 #include <imgui.h>
@@ -7,6 +7,7 @@
 #include <stb/stb_image_write.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -14,96 +15,61 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
 #include "app/program.h"
 #include "components/APP.h"
 #include "components/DRAW.h"
 #include "components/GAME.h"
 #include "components/UI.h"
 #include "components/UTIL.h"
+#include "support/game_process.h"
+#include "support/temp_folder.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string ReadAll(const fs::path& file) {
-  std::ifstream stream(file, std::ios::binary);
-  std::ostringstream text;
-  text << stream.rdbuf();
-  return text.str();
-}
-
-// A game folder of the test's own: the staged data linked in, its own bin/ working folder
-// and its own copy of defaults.ini (the game writes saved.ini and its logs there).
+// A game folder of the test's own (the game writes saved.ini and its logs there).
 class GameFolderTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display (scripts/test starts Xvfb)";
-    root = fs::temp_directory_path() / ("vexbane-game-" + std::to_string(::getpid()) + "-" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(root);
-    fs::create_directories(root / "bin");
-    for (const auto& entry : fs::directory_iterator(VEXBANE_GAME_DIR)) {
-      const std::string name = entry.path().filename().string();
-      if (name == "bin" || name == "saved.ini" || name == "defaults.ini") continue;
-      fs::create_directory_symlink(entry.path(), root / name);
-    }
-    fs::copy_file(fs::path(VEXBANE_GAME_DIR) / "defaults.ini", root / "defaults.ini");
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    if (!previous.empty()) fs::current_path(previous, ignored);
-    if (!root.empty()) fs::remove_all(root, ignored);
+    if (!testsupport::HasDisplay()) GTEST_SKIP() << "needs a display (scripts/test starts Xvfb)";
   }
 
   void ReplaceSetting(const std::string& key, const std::string& value) {
-    std::istringstream lines(ReadAll(root / "defaults.ini"));
+    const fs::path defaults = game.root() / "defaults.ini";
+    std::istringstream lines(testsupport::ReadFile(defaults));
     std::string out;
     for (std::string line; std::getline(lines, line);) {
       if (line.rfind(key + " ", 0) == 0 || line.rfind(key + "=", 0) == 0) line = key + " = " + value;
       out += line + "\n";
     }
-    std::ofstream(root / "defaults.ini", std::ios::binary) << out;
+    testsupport::WriteFile(defaults, out);
   }
 
-  // Runs the game with its output through a pipe; after `closeAfterSeconds` a close request
-  // goes to its window (0: none). Returns the exit status the shell reports.
-  int RunGame(double closeAfterSeconds, std::string& output) {
-    const fs::path log = root / "output.txt";
-    const std::string exe = std::string(VEXBANE_GAME_DIR) + "/bin/vexbane";
-    const std::string closer = std::string(VEXBANE_TOOLS_DIR) + "/vexbane_close_window";
-    // Standard output is a pipe (a fifo read by cat), as when the game's output is piped on.
-    const fs::path fifo = root / "output.fifo";
-    std::string script = "cd '" + (root / "bin").string() + "' || exit 90; mkfifo '" + fifo.string() +
-                         "'; cat '" + fifo.string() + "' > '" + log.string() + "' & reader=$!; " +
-                         "VK_INSTANCE_LAYERS=VK_LAYER_KHRONOS_validation '" + exe + "' > '" + fifo.string() +
-                         "' 2>&1 & pid=$!; ";
-    // A close helper that fails fails the test, and the game it left running is ended.
-    const fs::path closerStatus = root / "close.status", closerErrors = root / "close.err";
-    if (closeAfterSeconds > 0)
-      script += "sleep " + std::to_string(closeAfterSeconds) + "; '" + closer + "' --pid $pid Vexbane 20 >/dev/null 2>'" +
-                closerErrors.string() + "'; closed=$?; echo $closed > '" + closerStatus.string() +
-                "'; [ $closed = 0 ] || kill $pid; ";
-    script += "wait $pid; status=$?; wait $reader; exit $status";
-    const std::string command = "timeout 120 bash -c \"" + Escape(script) + "\"";
-    const int status = std::system(command.c_str());
-    output = ReadAll(log);
-    if (closeAfterSeconds > 0 && ReadAll(closerStatus) != "0\n")
-      ADD_FAILURE() << "the close helper failed (status " << ReadAll(closerStatus) << "): " << ReadAll(closerErrors);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
+  testsupport::GameFolderCopy game;
+};
 
-  static std::string Escape(const std::string& text) {
-    std::string escaped;
-    for (char c : text) {
-      if (c == '"' || c == '$' || c == '\\' || c == '`') escaped += '\\';
-      escaped += c;
+// Sets an environment variable for the length of a scope; the game processes inherit it.
+class ScopedEnvironment {
+ public:
+  ScopedEnvironment(const char* name, const char* value) : name_(name) {
+    if (const char* previous = std::getenv(name)) {
+      previous_ = previous;
+      hadValue_ = true;
     }
-    return escaped;
+    ::setenv(name, value, 1);
+  }
+  ~ScopedEnvironment() {
+    if (hadValue_)
+      ::setenv(name_, previous_.c_str(), 1);
+    else
+      ::unsetenv(name_);
   }
 
-  fs::path root, previous;
+ private:
+  const char* name_;
+  std::string previous_;
+  bool hadValue_ = false;
 };
 
 std::vector<std::string> Lines(const std::string& text) {
@@ -114,15 +80,19 @@ std::vector<std::string> Lines(const std::string& text) {
 }
 
 TEST_F(GameFolderTest, TheGameDrawsAndShutsDownOnACloseRequestWithoutValidationMessages) {
-  std::string output;
-  const int status = RunGame(4.0, output);
-  EXPECT_EQ(status, 0) << output;
+  const ScopedEnvironment validation("VK_INSTANCE_LAYERS", "VK_LAYER_KHRONOS_validation");
+  // Four seconds of frames before the close request.
+  const testsupport::GameRun run =
+      testsupport::RunGame(game, /*closeWindow=*/true, /*withDisplay=*/true, std::chrono::seconds(120),
+                           /*closeAfter=*/std::chrono::seconds(4));
+  const std::string output = run.standardOutput + run.standardError;
+  EXPECT_EQ(run.exitStatus, 0) << output;
   EXPECT_EQ(output.find("Validation"), std::string::npos) << output;
   EXPECT_EQ(output.find("VUID"), std::string::npos) << output;
   EXPECT_EQ(output.find("[vulkan] Error"), std::string::npos) << output;
   EXPECT_EQ(output.find("Failed to start frame!"), std::string::npos) << output;
 
-  const auto lines = Lines(output);
+  const auto lines = Lines(run.standardOutput);
   std::vector<std::string> renderer;
   size_t lastRendererLine = 0, firstCleanupLine = lines.size();
   for (size_t i = 0; i < lines.size(); ++i) {
@@ -139,30 +109,32 @@ TEST_F(GameFolderTest, TheGameDrawsAndShutsDownOnACloseRequestWithoutValidationM
   EXPECT_NE(output.find("[Cleanup] Registry cleared"), std::string::npos);
 }
 
-TEST_F(GameFolderTest, AnEmptyShaderFileStopsTheGameWithItsMessageIntactInAPipe) {
-  std::ofstream(root / "empty.hlsl");
+// Redirected, standard output is block-buffered (a file like a pipe): the message must be
+// flushed before the stop or it is lost.
+TEST_F(GameFolderTest, AnEmptyShaderFileStopsTheGameWithItsMessageIntactInARedirectedOutput) {
+  std::ofstream(game.root() / "empty.hlsl");
   ReplaceSetting("vertex", "../empty.hlsl");
-  std::string output;
-  const int status = RunGame(0, output);
-  EXPECT_NE(status, 0);
+  const testsupport::GameRun run = testsupport::RunGame(game, /*closeWindow=*/false);
+  const std::string output = run.standardOutput + run.standardError;
+  EXPECT_NE(run.exitStatus, 0);
   EXPECT_NE(output.find("ERROR: File \"../empty.hlsl\" Not Found!"), std::string::npos) << output;
   EXPECT_NE(output.find("Vertex Shader Errors : "), std::string::npos) << output;
   EXPECT_EQ(output.find("[Cleanup]"), std::string::npos) << output;
 }
 
 TEST_F(GameFolderTest, AShaderWithASyntaxErrorStopsTheGameWithTheCompilersMessage) {
-  std::ofstream(root / "broken.hlsl") << "float4 main( : SV_TARGET { return 1; }\n";
+  std::ofstream(game.root() / "broken.hlsl") << "float4 main( : SV_TARGET { return 1; }\n";
   ReplaceSetting("pixel", "../broken.hlsl");
-  std::string output;
-  EXPECT_NE(RunGame(0, output), 0);
+  const testsupport::GameRun run = testsupport::RunGame(game, /*closeWindow=*/false);
+  const std::string output = run.standardOutput + run.standardError;
+  EXPECT_NE(run.exitStatus, 0);
   EXPECT_NE(output.find("Fragment Shader Errors : \nmain.frag:1: error"), std::string::npos) << output;
 }
 
 // The level as the game draws it once a game is under way: set up exactly as main does, then
 // the play event shows the board.
 TEST_F(GameFolderTest, AFrameOfTheRunningGameShowsTheLevelOverTheClearColour) {
-  previous = fs::current_path();
-  fs::current_path(root / "bin");
+  const testsupport::WorkingFolderScope workingFolder(game.bin());
   entt::registry registry;
   StartUp(registry);
   registry.ctx().emplace<UTIL::DeltaTime>(UTIL::DeltaTime{1.0 / 60.0});  // the main loop's, which this test stands in for

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,7 @@
 #include "components/DRAW.h"
 #include "support/render_harness.h"
 #include "support/temp_folder.h"
+#include "temporary_work_dir.h"
 
 namespace {
 
@@ -69,24 +71,14 @@ class RendererWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display (scripts/test starts Xvfb)";
-    folder = std::filesystem::temp_directory_path() /
-             ("vexbane-render-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-              ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(folder);
-    previous = std::filesystem::current_path();
-    std::filesystem::current_path(folder);  // the level loader writes its log here
-  }
-  void TearDown() override {
-    if (!previous.empty()) std::filesystem::current_path(previous);
-    std::error_code ignored;
-    if (!folder.empty()) std::filesystem::remove_all(folder, ignored);
+    workDir.emplace();  // the level loader writes its log here
   }
   RenderHarnessOptions Options() const {
     RenderHarnessOptions options;
     options.gameDir = VEXBANE_GAME_DIR;
     return options;
   }
-  std::filesystem::path folder, previous;
+  std::optional<TemporaryWorkDir> workDir;
 };
 
 // The clear colour (0.1, 0.1, 0.15) on a B8G8R8A8_UNORM swap chain, in 8-bit RGB.
@@ -277,7 +269,7 @@ TEST_F(RendererWindowTest, ClosingTheWindowShutsTheRendererDownInsideThePump) {
 
 TEST_F(RendererWindowTest, AMissingBackgroundImageLeavesAnEmptyTexture) {
   RenderHarnessOptions options = Options();
-  options.backgroundImage = (folder / "no-such-image.png").string();
+  options.backgroundImage = (workDir->path() / "no-such-image.png").string();
   RenderHarness harness(options);
   const auto& texture = harness.Registry().get<DRAW::TextureData>(harness.Application());
   EXPECT_EQ(texture.textureId, VK_NULL_HANDLE);
@@ -295,7 +287,7 @@ TEST_F(RendererWindowTest, AFontWhoseDirectoryPointsOutsideTheFileCountsAsMissin
   const std::size_t record = font.find("cmap");
   ASSERT_LT(record, 12u + 16u * 64u);
   font.replace(record + 8, 4, std::string("\x7F\xFF\xFF\x00", 4));
-  const std::string path = (folder / "broken.ttf").string();
+  const std::string path = (workDir->path() / "broken.ttf").string();
   testsupport::WriteFile(path, font);
   {
     RenderHarnessOptions options = Options();
@@ -324,7 +316,7 @@ TEST_F(RendererWindowTest, AnImageWiderThanTheDeviceHoldsCountsAsUndecodable) {
   }
   const int width = static_cast<int>(device.limits.maxImageDimension2D) + 1;
   std::vector<unsigned char> row(static_cast<size_t>(width), 200);
-  const std::string path = (folder / "wide.png").string();
+  const std::string path = (workDir->path() / "wide.png").string();
   ASSERT_TRUE(stbi_write_png(path.c_str(), width, 1, 1, row.data(), width));
   RenderHarnessOptions options = Options();
   options.backgroundImage = path;
@@ -340,7 +332,7 @@ TEST_F(RendererWindowTest, AnImageWiderThanTheDeviceHoldsCountsAsUndecodable) {
 
 TEST_F(RendererWindowTest, AGreyscaleImageIsUploadedWithFourChannels) {
   std::vector<unsigned char> grey(256 * 128, 128);
-  const std::string path = (folder / "grey.png").string();
+  const std::string path = (workDir->path() / "grey.png").string();
   ASSERT_TRUE(stbi_write_png(path.c_str(), 256, 128, 1, grey.data(), 256));
   RenderHarnessOptions options = Options();
   options.backgroundImage = path;

@@ -177,7 +177,6 @@ TEST(ScreensBlackBox, SplashMenuGamePauseAndExitInTheRealWindow) {
   ::setenv("DISPLAY", display.name().c_str(), 1);
   const fs::path shots = VEXBANE_SCREENSHOT_DIR;
   fs::create_directories(shots);
-  testsupport::IgnoreSystemLibraryLeaks();
   testsupport::GameFolderCopy folder;
   DrivenGame game(folder);
   game.window = game.FindWindow("Vexbane");

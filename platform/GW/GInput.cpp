@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include <SDL.h>
+#include <SDL2/SDL.h>
 
 namespace GW {
 namespace INPUT {

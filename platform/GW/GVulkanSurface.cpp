@@ -13,6 +13,7 @@
 
 #include "GW/GCore.h"
 #include "GW/GWindow.h"
+#include "platform/vulkan_memory.h"
 
 namespace GW {
 namespace GRAPHICS {
@@ -376,14 +377,10 @@ bool GVulkanSurface::Impl::CreateDepth() {
   vkGetImageMemoryRequirements(device, depthImage, &requirements);
   VkPhysicalDeviceMemoryProperties memory{};
   vkGetPhysicalDeviceMemoryProperties(physicalDevice, &memory);
-  uint32_t typeIndex = UINT32_MAX;
-  for (VkMemoryPropertyFlags wanted : {VkMemoryPropertyFlags(VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT),
-                                       VkMemoryPropertyFlags(0)}) {
-    for (uint32_t i = 0; i < memory.memoryTypeCount && typeIndex == UINT32_MAX; ++i)
-      if ((requirements.memoryTypeBits & (1u << i)) &&
-          (memory.memoryTypes[i].propertyFlags & wanted) == wanted)
-        typeIndex = i;
-  }
+  // Device-local memory where there is some, else any type the image accepts.
+  uint32_t typeIndex =
+      FindMemoryTypeIndex(memory, requirements.memoryTypeBits, VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT);
+  if (typeIndex == UINT32_MAX) typeIndex = FindMemoryTypeIndex(memory, requirements.memoryTypeBits, 0);
   if (typeIndex == UINT32_MAX) {
     std::printf("[VulkanSurface] no memory type fits the depth buffer\n");
     return false;
@@ -586,10 +583,7 @@ bool GVulkanSurface::Impl::PrepareCaptureBuffer() {
   VkPhysicalDeviceMemoryProperties memory{};
   vkGetPhysicalDeviceMemoryProperties(physicalDevice, &memory);
   const VkMemoryPropertyFlags wanted = VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT;
-  uint32_t typeIndex = UINT32_MAX;
-  for (uint32_t i = 0; i < memory.memoryTypeCount && typeIndex == UINT32_MAX; ++i)
-    if ((requirements.memoryTypeBits & (1u << i)) && (memory.memoryTypes[i].propertyFlags & wanted) == wanted)
-      typeIndex = i;
+  const uint32_t typeIndex = FindMemoryTypeIndex(memory, requirements.memoryTypeBits, wanted);
   VkMemoryAllocateInfo allocate{};
   allocate.sType = VK_STRUCTURE_TYPE_MEMORY_ALLOCATE_INFO;
   allocate.allocationSize = requirements.size;

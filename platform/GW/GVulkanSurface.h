@@ -14,7 +14,7 @@
 #include <vector>
 
 namespace GW {
-// The core kit (platform/GW, shell) defines these; the surface only needs their names here.
+// GReturn.h, GCore.h and GWindow.h define these; the surface only needs their names here.
 enum class GReturn;
 class GEvent;
 namespace CORE {

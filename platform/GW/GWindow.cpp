@@ -4,7 +4,7 @@
 #include <map>
 #include <vector>
 
-#include <SDL.h>
+#include <SDL2/SDL.h>
 
 namespace GW {
 namespace SYSTEM {

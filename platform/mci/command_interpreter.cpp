@@ -1,5 +1,6 @@
 #include "mci/command_interpreter.h"
 
+#include <algorithm>
 #include <optional>
 #include <vector>
 
@@ -8,12 +9,23 @@
 namespace mci {
 namespace {
 
+wchar_t LowerAscii(wchar_t character) {
+  return character >= L'A' && character <= L'Z' ? character - L'A' + L'a' : character;
+}
+
 std::wstring Lowered(std::wstring_view text) {
   std::wstring lowered(text);
-  for (wchar_t& character : lowered) {
-    if (character >= L'A' && character <= L'Z') character = character - L'A' + L'a';
-  }
+  for (wchar_t& character : lowered) character = LowerAscii(character);
   return lowered;
+}
+
+// Compares without a lowered copy: the music's status is asked every frame.
+bool SameWord(std::wstring_view text, std::wstring_view lowerCaseWord) {
+  if (text.size() != lowerCaseWord.size()) return false;
+  for (std::size_t index = 0; index < text.size(); ++index) {
+    if (LowerAscii(text[index]) != lowerCaseWord[index]) return false;
+  }
+  return true;
 }
 
 bool IsBlank(wchar_t character) {
@@ -21,8 +33,8 @@ bool IsBlank(wchar_t character) {
 }
 
 // Splits at blanks; a word that starts with a double quote runs to the next double quote
-// (without the quotes), so quoted paths keep their spaces.
-MciError Tokenize(std::wstring_view command, std::vector<std::wstring>& tokens) {
+// (without the quotes), so quoted paths keep their spaces. The tokens view the command.
+MciError Tokenize(std::wstring_view command, std::vector<std::wstring_view>& tokens) {
   std::size_t index = 0;
   while (index < command.size()) {
     if (IsBlank(command[index])) {
@@ -32,13 +44,13 @@ MciError Tokenize(std::wstring_view command, std::vector<std::wstring>& tokens) 
     if (command[index] == L'"') {
       const std::size_t closing = command.find(L'"', index + 1);
       if (closing == std::wstring_view::npos) return error::kNoClosingQuote;
-      tokens.emplace_back(command.substr(index + 1, closing - index - 1));
+      tokens.push_back(command.substr(index + 1, closing - index - 1));
       index = closing + 1;
       continue;
     }
     std::size_t end = index;
     while (end < command.size() && !IsBlank(command[end])) ++end;
-    tokens.emplace_back(command.substr(index, end - index));
+    tokens.push_back(command.substr(index, end - index));
     index = end;
   }
   return error::kNone;
@@ -88,11 +100,21 @@ CommandInterpreter::~CommandInterpreter() {
   }
 }
 
+bool CommandInterpreter::AliasLess::operator()(std::wstring_view lhs, std::wstring_view rhs) const {
+  const std::size_t common = std::min(lhs.size(), rhs.size());
+  for (std::size_t index = 0; index < common; ++index) {
+    const wchar_t left = LowerAscii(lhs[index]);
+    const wchar_t right = LowerAscii(rhs[index]);
+    if (left != right) return left < right;
+  }
+  return lhs.size() < rhs.size();
+}
+
 MciError CommandInterpreter::Execute(const wchar_t* command, wchar_t* replyBuffer,
                                      unsigned replyLength) {
   if (command == nullptr) return error::kMissingCommandString;
-  std::wstring reply;
-  const MciError result = Execute(std::wstring_view(command), reply);
+  std::wstring_view reply;
+  const MciError result = Run(std::wstring_view(command), reply);
   if (result != error::kNone || replyBuffer == nullptr || replyLength == 0) return result;
   if (reply.size() + 1 > replyLength) return error::kParamOverflow;
   reply.copy(replyBuffer, reply.size());
@@ -101,23 +123,31 @@ MciError CommandInterpreter::Execute(const wchar_t* command, wchar_t* replyBuffe
 }
 
 MciError CommandInterpreter::Execute(std::wstring_view command, std::wstring& reply) {
-  reply.clear();
-  std::vector<std::wstring> tokens;
-  if (const MciError tokenError = Tokenize(command, tokens); tokenError != error::kNone) {
+  std::wstring_view replyText;
+  const MciError result = Run(command, replyText);
+  reply.assign(replyText);
+  return result;
+}
+
+MciError CommandInterpreter::Run(std::wstring_view command, std::wstring_view& reply) {
+  reply = {};
+  tokens_.clear();
+  if (const MciError tokenError = Tokenize(command, tokens_); tokenError != error::kNone) {
     return tokenError;
   }
+  const std::vector<std::wstring_view>& tokens = tokens_;
   if (tokens.empty()) return error::kMissingCommandString;
 
-  const std::wstring verb = Lowered(tokens[0]);
-  if (verb == L"open") {
+  const std::wstring_view verb = tokens[0];
+  if (SameWord(verb, L"open")) {
     if (tokens.size() < 2) return error::kMissingParameter;
-    std::optional<std::wstring> type;
-    std::optional<std::wstring> alias;
+    std::optional<std::wstring_view> type;
+    std::optional<std::wstring_view> alias;
     for (std::size_t index = 2; index < tokens.size(); index += 2) {
-      const std::wstring keyword = Lowered(tokens[index]);
-      std::optional<std::wstring>* slot = keyword == L"type"    ? &type
-                                          : keyword == L"alias" ? &alias
-                                                                : nullptr;
+      const std::wstring_view keyword = tokens[index];
+      std::optional<std::wstring_view>* slot = SameWord(keyword, L"type")    ? &type
+                                               : SameWord(keyword, L"alias") ? &alias
+                                                                             : nullptr;
       if (slot == nullptr) return error::kUnrecognizedKeyword;
       if (slot->has_value()) return error::kDuplicateFlags;
       if (index + 1 >= tokens.size()) return error::kMissingParameter;
@@ -126,17 +156,18 @@ MciError CommandInterpreter::Execute(std::wstring_view command, std::wstring& re
     return Open(tokens[1], type ? &*type : nullptr, alias ? &*alias : nullptr);
   }
 
-  const bool knownVerb = verb == L"play" || verb == L"pause" || verb == L"resume" ||
-                         verb == L"stop" || verb == L"close" || verb == L"status";
+  const bool knownVerb = SameWord(verb, L"play") || SameWord(verb, L"pause") ||
+                         SameWord(verb, L"resume") || SameWord(verb, L"stop") ||
+                         SameWord(verb, L"close") || SameWord(verb, L"status");
   if (!knownVerb) return error::kUnrecognizedCommand;
   if (tokens.size() < 2) return error::kMissingDeviceName;
-  const auto found = devices_.find(Lowered(tokens[1]));
+  const auto found = devices_.find(tokens[1]);
   if (found == devices_.end()) return error::kInvalidDeviceName;
   Device& device = found->second;
 
-  if (verb == L"status") {
+  if (SameWord(verb, L"status")) {
     if (tokens.size() < 3) return error::kMissingParameter;
-    if (tokens.size() > 3 || Lowered(tokens[2]) != L"mode") return error::kUnrecognizedKeyword;
+    if (tokens.size() > 3 || !SameWord(tokens[2], L"mode")) return error::kUnrecognizedKeyword;
     RefreshMode(device);
     reply = device.mode == Mode::Playing  ? L"playing"
             : device.mode == Mode::Paused ? L"paused"
@@ -147,18 +178,18 @@ MciError CommandInterpreter::Execute(std::wstring_view command, std::wstring& re
   if (tokens.size() > 2) return error::kUnrecognizedKeyword;
 
   RefreshMode(device);
-  if (verb == L"play") return Play(device);
-  if (verb == L"pause") {
+  if (SameWord(verb, L"play")) return Play(device);
+  if (SameWord(verb, L"pause")) {
     if (device.mode == Mode::Playing) {
       backEnd_.PauseTrack(device.track);
       device.mode = Mode::Paused;
     }
-  } else if (verb == L"resume") {
+  } else if (SameWord(verb, L"resume")) {
     if (device.mode == Mode::Paused) {
       backEnd_.ResumeTrack(device.track);
       device.mode = Mode::Playing;
     }
-  } else if (verb == L"stop") {
+  } else if (SameWord(verb, L"stop")) {
     if (device.mode != Mode::Stopped) backEnd_.StopTrack(device.track);
     device.mode = Mode::Stopped;
   } else {  // close
@@ -169,10 +200,10 @@ MciError CommandInterpreter::Execute(std::wstring_view command, std::wstring& re
   return error::kNone;
 }
 
-MciError CommandInterpreter::Open(const std::wstring& path, const std::wstring* type,
-                                  const std::wstring* alias) {
+MciError CommandInterpreter::Open(std::wstring_view path, const std::wstring_view* type,
+                                  const std::wstring_view* alias) {
   if (type == nullptr) return error::kDeviceTypeRequired;
-  if (Lowered(*type) != L"waveaudio") return error::kCannotLoadDriver;
+  if (!SameWord(*type, L"waveaudio")) return error::kCannotLoadDriver;
   if (alias == nullptr) return error::kNewRequiresAlias;
   std::wstring key = Lowered(*alias);
   if (devices_.count(key) != 0) return error::kDuplicateAlias;

@@ -8,6 +8,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "mci/playback_backend.h"
 
@@ -61,13 +62,24 @@ class CommandInterpreter {
     Mode mode = Mode::Stopped;
   };
 
-  MciError Open(const std::wstring& path, const std::wstring* type, const std::wstring* alias);
+  // Case-insensitive order of aliases, which finds one without a lowered copy of the name.
+  struct AliasLess {
+    using is_transparent = void;
+    bool operator()(std::wstring_view lhs, std::wstring_view rhs) const;
+  };
+
+  // Execute's work; the reply views a constant text.
+  MciError Run(std::wstring_view command, std::wstring_view& reply);
+  MciError Open(std::wstring_view path, const std::wstring_view* type, const std::wstring_view* alias);
   MciError Play(Device& device);
   // A track that played to its end reads as stopped from then on.
   void RefreshMode(Device& device);
 
   PlaybackBackEnd& backEnd_;
-  std::map<std::wstring, Device> devices_;  // by lower-case alias
+  std::map<std::wstring, Device, AliasLess> devices_;  // by lower-case alias
+  // The words of the command being run, kept between commands so that the status query a
+  // game asks every frame allocates nothing.
+  std::vector<std::wstring_view> tokens_;
 };
 
 }  // namespace mci

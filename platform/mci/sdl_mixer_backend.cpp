@@ -1,7 +1,7 @@
 #include "mci/sdl_mixer_backend.h"
 
-#include <SDL.h>
-#include <SDL_mixer.h>
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_mixer.h>
 
 #include <climits>
 #include <cstdio>

@@ -62,15 +62,6 @@ inline bool HasDisplay() {
     return display != nullptr && *display != '\0';
 }
 
-// In the sanitizer build the leak checker reports at the game's exit; leaks inside system
-// libraries (tests/lsan_suppressions.txt) are not the game's, and the report of the
-// suppressions used would add lines to its standard error.
-inline void IgnoreSystemLibraryLeaks() {
-    static const std::string options =
-        std::string("print_suppressions=0:suppressions=") + VEXBANE_SOURCE_DIR + "/tests/lsan_suppressions.txt";
-    setenv("LSAN_OPTIONS", options.c_str(), 0);
-}
-
 namespace detail {
 
 inline pid_t Spawn(const std::vector<std::string>& arguments, const std::filesystem::path& folder,
@@ -136,10 +127,12 @@ inline bool CloseGameWindow(pid_t gamePid, const std::filesystem::path& logs, in
 }
 
 // Starts the game in game.bin(); with closeWindow, waits for its window titled "Vexbane",
-// records its size and closes it (a close that fails fails the calling test). Without a
-// display, DISPLAY is removed from the game's environment.
+// records its size and closes it, closeAfter after the start (the game draws frames
+// meanwhile); a close that fails fails the calling test. Without a display, DISPLAY is
+// removed from the game's environment.
 inline GameRun RunGame(const GameFolderCopy& game, bool closeWindow, bool withDisplay = true,
-                       std::chrono::seconds timeout = std::chrono::seconds(120)) {
+                       std::chrono::seconds timeout = std::chrono::seconds(120),
+                       std::chrono::seconds closeAfter = std::chrono::seconds(0)) {
     const std::filesystem::path logs = game.root().parent_path();
     const std::filesystem::path outFile = logs / "game.out";
     const std::filesystem::path errFile = logs / "game.err";
@@ -147,8 +140,9 @@ inline GameRun RunGame(const GameFolderCopy& game, bool closeWindow, bool withDi
 
     GameRun run;
     // A window that would not close has failed the test already: end the game soon after.
-    if (closeWindow && !CloseGameWindow(gamePid, logs, 90, &run.windowSize)) {
-        timeout = std::min(timeout, std::chrono::seconds(5));
+    if (closeWindow) {
+        std::this_thread::sleep_for(closeAfter);
+        if (!CloseGameWindow(gamePid, logs, 90, &run.windowSize)) timeout = std::min(timeout, std::chrono::seconds(5));
     }
     run.exited = detail::Wait(gamePid, timeout, run.exitStatus);
     run.standardOutput = ReadFile(outFile);
