@@ -1,8 +1,10 @@
 // The game-over screen, the initials entry and the level-win screen, drawn headless over the
 // real game, with the test leaderboard server as the online board.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdint>
 #include <filesystem>
 #include <sstream>
@@ -16,6 +18,27 @@
 #include "support/screen_world.h"
 
 namespace {
+
+// While it lives, no file of this process can grow past `bytes` (writes fail with EFBIG
+// instead of the signal): a disk that takes nothing more, whatever the user's rights.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    ::getrlimit(RLIMIT_FSIZE, &saved_);
+    previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = saved_;
+    limit.rlim_cur = bytes;
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &saved_);
+    std::signal(SIGXFSZ, previousHandler_);
+  }
+
+ private:
+  rlimit saved_{};
+  void (*previousHandler_)(int) = nullptr;
+};
 
 using screentest::ScreenWorld;
 
@@ -283,8 +306,9 @@ TEST(GameOverScreen, AScoreThatQualifiesNowhereShowsTheFiguresAndOnlyTheWayBack)
 TEST(GameOverScreen, AFileThatCannotBeWrittenIsNeverReportedAsSaved) {
   OnlineBoard online(TenOf(1000));
   GameOverWorld world(online);
-  // Recording fails: no placeholder line, and the entry then finds no row of this game.
-  std::filesystem::create_directory(highScoreFileName + ".tmp");
+  // Recording fails (a link into a folder that does not exist: no table yet, and none can be
+  // written): no placeholder line, and the entry then finds no row of this game.
+  std::filesystem::create_symlink("no-such-folder/" + highScoreFileName, highScoreFileName);
   world.EndGame(10, 1, true);
   EXPECT_EQ(world.CountLinesWith("Local leaderboard: YES"), 1);
   EXPECT_EQ(world.CountLinesWith("[LocalFile] High score saved with PLR placeholder"), 0);
@@ -295,14 +319,16 @@ TEST(GameOverScreen, AFileThatCannotBeWrittenIsNeverReportedAsSaved) {
 
   // The row is recorded, then the rename cannot be written.
   ASSERT_TRUE(world.Click("Return to Menu"));
-  std::filesystem::remove(highScoreFileName + ".tmp");
+  std::filesystem::remove(highScoreFileName);
   world.Pass();
   world.console.Clear();
   world.EndGame(20, 1, true);
   EXPECT_EQ(world.CountLinesWith("[LocalFile] High score saved with PLR placeholder"), 1);
   world.Pass();  // the entry's first frame
-  std::filesystem::create_directory(highScoreFileName + ".tmp");
-  world.Press(UTIL::InputCode::ENTER);
+  {
+    const FileSizeLimit nothingMoreOnDisk(0);  // a full disk, for root too
+    world.Press(UTIL::InputCode::ENTER);
+  }
   EXPECT_EQ(world.CountLinesWith("[LocalFile] Updated entry with initials: AAA"), 1);
   EXPECT_EQ(world.CountLinesWith("[LocalFile] ? Successfully saved to local file!"), 0);
   EXPECT_EQ(world.CountLinesWith("[LocalFile] ? Failed to save to local file!"), 1);
