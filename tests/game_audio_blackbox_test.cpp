@@ -1,39 +1,43 @@
 // The real game binary's media-control error lines: the main menu starts its track on its
 // first frame, when no track is open yet, so the failed stop and close print "[MCI ERROR]"
-// lines long after the game's narrow console output began; both must reach the console.
-// Disabled until the main menu screen is in the game: before it, nothing in the running game
-// plays music. (Checked with a stand-in menu that polls IsPlaying and plays its track.)
+// lines long after the game's narrow console output began; both must reach the console. The
+// splash is skipped with Space on a display of the test's own, so the menu comes at once.
+// The sound device is opened by then (the skip's click sound): on a machine without a sound
+// card that must not leave the sound library's own complaints on the console.
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <string>
-#include <thread>
 
 #include "support/game_process.h"
+#include "support/private_display.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 
-TEST(GameAudio, DISABLED_MciErrorLinesAppearAfterTheNarrowOutput) {
-  if (!testsupport::HasDisplay()) GTEST_SKIP() << "needs DISPLAY (scripts/test starts Xvfb)";
+TEST(GameAudio, MciErrorLinesAppearAfterTheNarrowOutput) {
+  testsupport::PrivateDisplay display;
+  ASSERT_FALSE(display.name().empty()) << "Xvfb did not start";
+  ::setenv("DISPLAY", display.name().c_str(), 1);
   testsupport::GameFolderCopy game;
   const auto logs = game.root().parent_path();
   const pid_t gamePid = testsupport::detail::Spawn({(game.bin() / "vexbane").string()}, game.bin(),
                                                    logs / "game.out", logs / "game.err", true);
-  // Wait for the menu's first track, then close the window as a player would.
-  const auto deadline = std::chrono::steady_clock::now() + 60s;
-  while (std::chrono::steady_clock::now() < deadline &&
-         testsupport::ReadFile(logs / "game.out").find("[MCI ERROR] Command: close") == std::string::npos) {
-    std::this_thread::sleep_for(50ms);
-  }
+  // Past the splash, wait for the menu's first track, then close the window as a player would.
+  testsupport::WindowDriver driver;
+  const std::string window = driver.FindWindow("Vexbane");
+  EXPECT_TRUE(!window.empty() && testsupport::SkipSplash(driver, window, logs / "game.out"));
+  EXPECT_NE(testsupport::WaitForText(logs / "game.out", "[MCI ERROR] Command: close"), std::string::npos);
   const bool closed = testsupport::CloseGameWindow(gamePid, logs, 30);
   int exitStatus = -1;
   const bool exited = testsupport::detail::Wait(gamePid, closed ? 60s : 5s, exitStatus);
   const std::string output = testsupport::ReadFile(logs / "game.out");
-  const std::string diagnostics = "\n--- stdout ---\n" + output;
+  const std::string errors = testsupport::ReadFile(logs / "game.err");
+  const std::string diagnostics = "\n--- stdout ---\n" + output + "\n--- stderr ---\n" + errors;
   ASSERT_TRUE(exited) << diagnostics;
+  EXPECT_EQ(errors, "") << "only the game's own lines, on standard output";
 
   const std::size_t stopLine = output.find("[MCI ERROR] Command: stop KJX_MUSIC_ALIAS -> ");
   ASSERT_NE(stopLine, std::string::npos) << diagnostics;

@@ -27,6 +27,15 @@ inline const char* kSmallGameIni =
     "comboMultiplier=1.5\n"
     "[Player]\nhitpoints=3\nmodel=PlayerModel\n";
 
+// The small game with packets falling one cell a second: a test of a few hundred passes is
+// over before the first packet could lock, so a game it leaves running never ends by itself.
+inline std::string SlowSmallGameIni() {
+  std::string ini = kSmallGameIni;
+  const std::string fast = "fallSpeed=60";
+  ini.replace(ini.find(fast), fast.size(), "fallSpeed=1");
+  return ini;
+}
+
 struct GameTestWorld {
   testsupport::ReplayableSeed seed;
   entt::registry registry;

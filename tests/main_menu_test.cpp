@@ -13,7 +13,8 @@ namespace {
 using screentest::ScreenWorld;
 
 struct MainMenuTest : ::testing::Test {
-  ScreenWorld world;
+  // The buttons that leave the mode tags behind let the game run; it must not end on its own.
+  ScreenWorld world{1280, 720, SlowSmallGameIni()};
   void SetUp() override {
     world.SkipSplash();
     world.Pass();  // the hand-off frame draws the menu

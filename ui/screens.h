@@ -8,6 +8,11 @@ namespace UI { struct ScreenContext; }
 // Splash sequence: moves the timer and the fade, then reads the skip keys and draws.
 void AdvanceSplashTimer(entt::registry& registry, float seconds);
 void RenderSplashScreen(UI::ScreenContext& context);
+// The four splash screens, each with its content at the given opacity (0 to 1).
+void RenderStudioLogoScreen(UI::ScreenContext& context, float alpha);
+void RenderGatewareLogoScreen(UI::ScreenContext& context, float alpha);
+void RenderVulkanLogoScreen(UI::ScreenContext& context, float alpha);
+void RenderEnttLogoScreen(UI::ScreenContext& context, float alpha);
 
 void RenderMainMenu(UI::ScreenContext& context);
 void RenderGameHUD(UI::ScreenContext& context);

@@ -21,7 +21,13 @@ constexpr int kEffectChannel = 0;
 
 bool OpenMixerOnCurrentDriver() {
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
-  if (Mix_OpenAudio(MIX_DEFAULT_FREQUENCY, MIX_DEFAULT_FORMAT, 2, 1024) == 0) return true;
+  // A driver that lists no output device is not asked to open one: opening would fail all the
+  // same, and some sound libraries (ALSA) write their own complaints to standard error first,
+  // in the middle of the game's console. A driver that cannot list its devices (-1) is tried.
+  if (SDL_GetNumAudioDevices(0) != 0 &&
+      Mix_OpenAudio(MIX_DEFAULT_FREQUENCY, MIX_DEFAULT_FORMAT, 2, 1024) == 0) {
+    return true;
+  }
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
   return false;
 }

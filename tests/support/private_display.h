@@ -9,7 +9,13 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <thread>
+#include <vector>
+
+#include "support/game_process.h"
+#include "support/temp_folder.h"
 
 namespace testsupport {
 
@@ -67,5 +73,70 @@ private:
     pid_t pid_ = -1;
     std::string name_;
 };
+
+// Drives windows on the display DISPLAY names, as a person would: keys and buttons through
+// xdotool (focus, then the XTEST extension), pictures through ImageMagick's import.
+class WindowDriver {
+public:
+    // The window of that title, waiting for it to appear; empty when it never did.
+    std::string FindWindow(const std::string& title) {
+        const std::string id = Xdotool({"search", "--sync", "--name", "^" + title + "$"}, std::chrono::seconds(60));
+        return id.substr(0, id.find('\n'));
+    }
+    void KeyDown(const std::string& window, const std::string& key) {
+        Xdotool({"windowfocus", "--sync", window, "keydown", key});
+    }
+    void KeyUp(const std::string& window, const std::string& key) {
+        Xdotool({"windowfocus", "--sync", window, "keyup", key});
+    }
+    // Client pixels of the window.
+    void MoveMouse(const std::string& window, float x, float y) {
+        Xdotool({"mousemove", "--window", window, std::to_string(static_cast<int>(x)), std::to_string(static_cast<int>(y))});
+    }
+    void MouseButton(bool down) { Xdotool({down ? "mousedown" : "mouseup", "1"}); }
+    // The window's picture as a PNG file.
+    bool Screenshot(const std::string& window, const std::filesystem::path& file) {
+        Run({"/usr/bin/import", "-window", window, "png:" + file.string()}, std::chrono::seconds(30));
+        return std::filesystem::exists(file);
+    }
+
+private:
+    std::string Xdotool(const std::vector<std::string>& arguments, std::chrono::seconds timeout = std::chrono::seconds(30)) {
+        std::vector<std::string> command{"/usr/bin/xdotool"};
+        command.insert(command.end(), arguments.begin(), arguments.end());
+        return Run(command, timeout);
+    }
+    // Runs the program to its end (or the timeout); its standard output.
+    std::string Run(const std::vector<std::string>& command, std::chrono::seconds timeout) {
+        const std::filesystem::path out = folder_.path() / "tool.out";
+        const pid_t pid = detail::Spawn(command, folder_.path(), out, folder_.path() / "tool.err", true);
+        int status = -1;
+        detail::Wait(pid, timeout, status);
+        return ReadFile(out);
+    }
+
+    TempFolder folder_;
+};
+
+// Waits until the file (a game's captured console) holds the text at or after `from`; its
+// position, or npos when the time ran out.
+inline std::size_t WaitForText(const std::filesystem::path& file, const std::string& text, std::size_t from = 0,
+                               std::chrono::seconds timeout = std::chrono::seconds(30)) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (true) {
+        const std::string content = ReadFile(file);
+        const std::size_t found = from <= content.size() ? content.find(text, from) : std::string::npos;
+        if (found != std::string::npos || std::chrono::steady_clock::now() >= deadline) return found;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
+// Holds Space until the game reports the splash skipped, then lets go.
+inline bool SkipSplash(WindowDriver& driver, const std::string& window, const std::filesystem::path& console) {
+    driver.KeyDown(window, "space");
+    const bool skipped = WaitForText(console, "[Splash] User skipped splash screens") != std::string::npos;
+    driver.KeyUp(window, "space");
+    return skipped;
+}
 
 }  // namespace testsupport
