@@ -1,5 +1,7 @@
 // Mesh vertex shader: one instance per draw, its record chosen by the instance index (which
-// includes the draw's first instance). Matrices are row-major, for row vectors.
+// includes the draw's first instance). Matrices are row-major, for row vectors. The material
+// goes on to the pixel shader as flat values: read once per vertex here, it costs the
+// software rasteriser far less than a record read for every pixel.
 #pragma pack_matrix(row_major)
 
 struct SceneData {
@@ -39,7 +41,10 @@ struct VertexOut {
   float4 clipPosition : SV_POSITION;
   [[vk::location(0)]] float3 worldPosition : WORLDPOS;
   [[vk::location(1)]] float3 worldNormal : NORMAL;
-  [[vk::location(2)]] nointerpolation uint instance : INSTANCE;
+  [[vk::location(2)]] nointerpolation float3 diffuse : DIFFUSE;
+  [[vk::location(3)]] nointerpolation float4 specular : SPECULAR;  // colour, then exponent
+  [[vk::location(4)]] nointerpolation float3 ambient : AMBIENT;
+  [[vk::location(5)]] nointerpolation float3 emissive : EMISSIVE;
 };
 
 VertexOut main(VertexIn input) {
@@ -51,6 +56,9 @@ VertexOut main(VertexIn input) {
   output.clipPosition = mul(mul(world, scene.view), scene.projection);
   output.worldPosition = world.xyz / (abs(world.w) > 1e-6f ? world.w : 1.0f);
   output.worldNormal = mul(float4(input.normal, 0.0f), record.transform).xyz;
-  output.instance = input.instance;
+  output.diffuse = record.diffuse;
+  output.specular = float4(record.specular, record.specularExponent);
+  output.ambient = record.ambient;
+  output.emissive = record.emissive;
   return output;
 }

@@ -137,8 +137,8 @@ void AddStarSurface(Mesh& mesh, Vec3 center, int rings, int segments, RadiusFunc
 }
 
 // A rounded box: exponents below 1 flatten the sphere's sides towards a box.
-void AddRoundedBox(Mesh& mesh, Vec3 center, Vec3 radii, float roundness) {
-    AddStarSurface(mesh, center, 16, 32, [&](Vec3 d) {
+void AddRoundedBox(Mesh& mesh, Vec3 center, Vec3 radii, float roundness, int rings = 16, int segments = 32) {
+    AddStarSurface(mesh, center, rings, segments, [&](Vec3 d) {
         return Vec3{radii.x * SignedPower(d.x, roundness), radii.y * SignedPower(d.y, roundness),
                     radii.z * SignedPower(d.z, roundness)};
     });
@@ -185,17 +185,20 @@ Material MakeMaterial(Vec3 diffuse, Vec3 specular, float exponent, Vec3 emissive
 // Sizes are in cell units (a cell is 2.0 wide) for the pieces; the game draws pieces with a
 // translation row whose fourth element is 1.55, so they appear 1/1.55 of these sizes, which keeps
 // a gap between neighbouring cells.
+// A piece is about 20 pixels across in a 1280 x 720 window and a full board draws 128 of them:
+// their meshes stay coarse (a few hundred triangles each), since the software rasteriser pays
+// for every triangle, however small, and finer ones would not show.
 
 std::vector<Mesh> MakeDataPacket() {
     Mesh half = NewMesh("DataPacket", MakeMaterial({0.85f, 0.85f, 0.9f}, {0.6f, 0.6f, 0.6f}, 64));
-    AddRoundedBox(half, {0, 0, 0}, {0.9f, 0.5f, 0.9f}, 0.35f);
+    AddRoundedBox(half, {0, 0, 0}, {0.9f, 0.5f, 0.9f}, 0.35f, 8, 24);
     return {half};
 }
 
 std::vector<Mesh> MakeVirus() {
     Mesh body = NewMesh("Virus", MakeMaterial({0.8f, 0.8f, 0.8f}, {0.5f, 0.5f, 0.5f}, 64));
-    // A lumpy ball: eight lobes around its rim and softer ones above and below.
-    AddStarSurface(body, {0, 0, 0}, 20, 40, [](Vec3 d) {
+    // A lumpy ball: eight lobes around its rim (four segments each) and softer ones above and below.
+    AddStarSurface(body, {0, 0, 0}, 12, 32, [](Vec3 d) {
         float phi = std::atan2(d.z, d.x);
         float rim = std::sqrt(d.x * d.x + d.z * d.z);
         float lobes = std::pow(std::cos(4 * phi), 2.0f) * rim * rim;
