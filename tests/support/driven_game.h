@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -97,12 +98,16 @@ class DrivenGame {
     return true;
   }
 
-  // Holds the key until the game shows the expected line, then lets go.
-  bool PressKeyUntil(const std::string& key, const std::string& expected) {
+  // Holds the key until `done` (which waits as long as it likes) says so, then lets go.
+  bool PressKeyUntil(const std::string& key, const std::function<bool()>& done) {
     driver_.KeyDown(window_, key);
-    const bool seen = Await(expected);
+    const bool seen = done();
     driver_.KeyUp(window_, key);
     return seen;
+  }
+  // Holds the key until the game shows the expected line, then lets go.
+  bool PressKeyUntil(const std::string& key, const std::string& expected) {
+    return PressKeyUntil(key, [&] { return Await(expected); });
   }
   // Holds the key for a few frames, lets go and lets a few more pass.
   bool PressKey(const std::string& key, int frames = 2) {

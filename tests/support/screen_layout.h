@@ -58,7 +58,8 @@ struct ScreenLayout {
   float HighScoresBackInsideX() const { return HighScoresBackLeft() + 10.0f * c(); }  // clear of the label
 
   // Credits screen: BACK, 200 S by 50 S, centred at 0.92 H.
-  float CreditsBackY() const { return H * 0.92f + 25.0f * S; }
+  float CreditsBackTop() const { return H * 0.92f; }
+  float CreditsBackY() const { return CreditsBackTop() + 25.0f * S; }
   float CreditsBackInsideX() const { return cx() - 90.0f * S; }
 };
 
