@@ -93,11 +93,6 @@ void ExpectHighScoresPicture(const Picture& picture, const ScreenLayout& layout)
   EXPECT_TRUE(Picture::Near(back, kRed, 2)) << testsupport::Show(back);
 }
 
-// The studio's line of the credits (where it shows above BACK).
-Picture::Box StudioLine(const Picture& picture, const ScreenLayout& layout) {
-  return picture.Bounds(0, 0, picture.width, static_cast<int>(layout.CreditsBackTop()), Picture::CloseTo(kVirusGreen, 30));
-}
-
 void ExpectCreditsPicture(const Picture& picture, const ScreenLayout& layout) {
   ASSERT_EQ(picture.width, static_cast<int>(layout.W));
   ASSERT_EQ(picture.height, static_cast<int>(layout.H));
@@ -106,7 +101,7 @@ void ExpectCreditsPicture(const Picture& picture, const ScreenLayout& layout) {
   const Picture::Box title = picture.Bounds(0, 0, picture.width, aboveBack, Picture::CloseTo(kRed, 30));
   EXPECT_GT(picture.Count(0, 0, picture.width, aboveBack, Picture::CloseTo(kRed, 30)), 5000);
   EXPECT_NEAR((title.left + title.right) * 0.5f, layout.cx(), 8.0f) << title.left << ".." << title.right;
-  const Picture::Box studio = StudioLine(picture, layout);
+  const Picture::Box studio = picture.Bounds(0, 0, picture.width, aboveBack, Picture::CloseTo(kVirusGreen, 30));
   EXPECT_GT(studio.top, title.bottom);
   EXPECT_NEAR((studio.left + studio.right) * 0.5f, layout.cx(), 8.0f) << studio.left << ".." << studio.right;
   const testsupport::Rgb back = picture.At(layout.CreditsBackInsideX(), layout.CreditsBackY());
@@ -139,18 +134,12 @@ TEST(MenuScreensInTheGame, HighScoresAndCreditsOpenFromTheMenuAndReturnWithTheir
 
   ASSERT_TRUE(game.Click(layout.cx(), layout.MenuButtonY(kCredits.button))) << game.Diagnostics();
   ASSERT_TRUE(game.Await("[MainMenu] State set to CREDITS")) << game.Diagnostics();
-  // The list starts below the window and rises ten pixels a second by itself: Up is held
-  // until its head, the title and the studio's line under it, stands clear above BACK.
-  Picture credits;
-  ASSERT_TRUE(game.PressKeyUntil("Up", [&] {
-    for (const auto deadline = std::chrono::steady_clock::now() + 10s; std::chrono::steady_clock::now() < deadline;) {
-      if (!game.Screenshot("credits.png", credits)) return false;
-      const Picture::Box studio = StudioLine(credits, layout);
-      if (studio.bottom >= 0 && studio.bottom < layout.CreditsBackTop() - 10.0f) return true;
-    }
-    return false;
-  })) << "the credits never rose above BACK" << game.Diagnostics();
+  // The list starts below the window and rises by itself ten pixels a second of the UI clock
+  // (a sixtieth of a second a frame), held Up 200 more: about 150 frames of Up bring its head,
+  // the title and the studio's line under it, halfway up the window, well clear of BACK.
+  ASSERT_TRUE(game.PressKeyUntil("Up", [&] { return game.AwaitFrames(150, "CREDITS"); })) << game.Diagnostics();
   ASSERT_TRUE(game.Hover(layout.CreditsBackInsideX(), layout.CreditsBackY())) << game.Diagnostics();
+  Picture credits;
   ASSERT_TRUE(game.Screenshot("credits.png", credits)) << game.Diagnostics();
   ASSERT_TRUE(game.Click(layout.CreditsBackInsideX(), layout.CreditsBackY())) << game.Diagnostics();
   ASSERT_TRUE(game.Await("Previous: CREDITS -> Current: MAIN_MENU\n")) << game.Diagnostics();
