@@ -5,8 +5,9 @@
 // button is held across frames the game has drawn. Each screen's picture is kept in the build
 // folder and pinned by a few pixels placed from the screens' layout.
 //
-// VEXBANE_PLAY_THROUGH_GAME_DIR names another staged game folder to play (scripts/test plays
-// the sanitizer build's through this test as well); the normal build's is the default.
+// VEXBANE_PLAY_THROUGH_GAME_DIR names another staged game folder to play: the sanitizer
+// build's, which a CTest entry of its own plays (tests/CMakeLists.txt); the normal build's is
+// the default.
 #include <gtest/gtest.h>
 #include <stb/stb_image.h>
 #include <sys/stat.h>
@@ -255,6 +256,8 @@ fs::path GameFolderToPlay() {
 }
 
 TEST(PlayThroughBlackBox, TheWholeGameThroughItsWindow) {
+  const fs::path staged = GameFolderToPlay();
+  if (!fs::exists(staged / "bin" / "vexbane")) GTEST_SKIP() << "no game staged in " << staged << " (scripts/test builds it)";
   testsupport::PrivateDisplay display;
   ASSERT_FALSE(display.name().empty()) << "Xvfb did not start";
   ::setenv("DISPLAY", display.name().c_str(), 1);
@@ -266,7 +269,7 @@ TEST(PlayThroughBlackBox, TheWholeGameThroughItsWindow) {
   // before it can land: at one row a second, doubled by "HI", it stays a second or more, long
   // enough to be pictured, moved and turned. Dropped ten times faster, the packets pile up in
   // the middle and end the game in a few seconds.
-  const testsupport::GameFolderCopy folder(GameFolderToPlay());
+  const testsupport::GameFolderCopy folder(staged);
   std::string settings = ReadFile(folder.root() / "defaults.ini");
   settings = testsupport::WithIniValue(settings, "Grid", "rows", "12");
   settings = testsupport::WithIniValue(settings, "Gameplay", "fallSpeed", "1");
