@@ -280,7 +280,11 @@ TEST(PlayThroughBlackBox, TheWholeGameThroughItsWindow) {
   ASSERT_GT(layout.W, 0.0f);
   const fs::path shots = VEXBANE_SCREENSHOT_DIR;
   fs::create_directories(shots);
-  const auto shot = [&](const char* name) { return shots / (std::string("play_through_") + name + ".png"); };
+  // Another staged folder's pictures carry its parent's name, so two runs side by side
+  // never write one file.
+  const std::string prefix =
+      "play_through_" + (staged == fs::path(VEXBANE_GAME_DIR) ? "" : staged.parent_path().filename().string() + "_");
+  const auto shot = [&](const char* name) { return shots / (prefix + name + ".png"); };
 
   DrivenGame game(folder);
   game.window = game.FindWindow("Vexbane");
