@@ -39,6 +39,19 @@ void PrintStatusError(int status) {
     std::cout << "Error: server answered HTTP status " << status << "\n";
 }
 
+// True when the server answered with status 200; otherwise prints what went wrong.
+bool AnsweredOk(const HttpGetResult& result) {
+    if (!result.responded) {
+        PrintRequestError(result.error);
+        return false;
+    }
+    if (result.status != 200) {
+        PrintStatusError(result.status);
+        return false;
+    }
+    return true;
+}
+
 bool MatchesIgnoringCase(const std::string& text, std::size_t at, const std::string& word) {
     if (text.size() - at < word.size()) return false;
     for (std::size_t i = 0; i < word.size(); ++i) {
@@ -139,14 +152,7 @@ bool LeaderboardApi::FetchScores(int32_t (&scores)[10]) {
     }
     const std::string target = std::string(kApiPath) + "?uuid=" + accessId;
     const HttpGetResult result = HttpGet(*client, target, RequestLimits(requestDeadline));
-    if (!result.responded) {
-        PrintRequestError(result.error);
-        return false;
-    }
-    if (result.status != 200) {
-        PrintStatusError(result.status);
-        return false;
-    }
+    if (!AnsweredOk(result)) return false;
     if (result.body.empty()) return false;
     if (!ParseScores(result.body, scores)) return false;
     for (int i = 0; i < 10; ++i) std::cout << "Score #" << i << " = " << scores[i] << "\n";
@@ -200,14 +206,7 @@ bool LeaderboardApi::SaveScores(const int32_t (&scores)[10]) {
     const std::string target =
         std::string(kApiPath) + "?uuid=" + accessId + "&scores=" + JoinScores(scores);
     const HttpGetResult result = HttpGet(*client, target, RequestLimits(requestDeadline));
-    if (!result.responded) {
-        PrintRequestError(result.error);
-        return false;
-    }
-    if (result.status != 200) {
-        PrintStatusError(result.status);
-        return false;
-    }
+    if (!AnsweredOk(result)) return false;
     std::cout << PrintableReply(result.body, accessId) << "\n";
     return true;
 }

@@ -164,12 +164,9 @@ void RenderLeaderboardScreen(UI::ScreenContext& context) {
   RenderLeaderboardRain(H, UI::TakeTimeStep(lastTime));
 
   // The title's scale stays on for the table below it.
-  ImGui::PushStyleColor(ImGuiCol_Text, kGreen);
   UI::PushScreenFont(ui.titleFont, c);
-  UI::CentreCursorForText(W, "HIGH SCORES");
   ImGui::SetCursorPosY(H * 0.12f);
-  ImGui::Text("HIGH SCORES");
-  ImGui::PopStyleColor();
+  UI::CentredText(W, "HIGH SCORES", kGreen);
   ImGui::PopFont();
   ImGui::Spacing();
   ImGui::Spacing();

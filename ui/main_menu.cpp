@@ -73,13 +73,10 @@ void RenderMainMenu(UI::ScreenContext& context) {
   if (!kMusic.IsPlaying()) kMusic.Play(kMusic.menuMusic);
   RenderMainMenuRain(W, UI::TakeTimeStep(mainMenuRain.lastTime));
 
-  ImGui::PushStyleColor(ImGuiCol_Text, kRed);
   UI::PushScreenFont(ui.titleFont, S);
-  UI::CentreCursorForText(W, "VEXBANE");
   ImGui::SetCursorPosY(H * 0.25f);
-  ImGui::Text("VEXBANE");
+  UI::CentredText(W, "VEXBANE", kRed);
   UI::PopScreenFont();
-  ImGui::PopStyleColor();
 
   UI::PushScreenFont(ui.bodyFont, S);
   UI::CentreCursorForText(W, "Created by Quillfen Studio");

@@ -177,13 +177,10 @@ void RenderOptionsScreen(UI::ScreenContext& context) {
   // Made by the first visit and kept for the rest of the run.
   UI::OptionsState& options = registry.ctx().emplace<UI::OptionsState>(UI::OptionsState{1, 1, 0});
 
-  ImGui::PushStyleColor(ImGuiCol_Text, kRedText);
   UI::PushScreenFont(ui.titleFont, F);
-  UI::CentreCursorForText(W, "GAME OPTIONS");
   ImGui::SetCursorPosY(H * 0.1f);
-  ImGui::Text("GAME OPTIONS");
+  UI::CentredText(W, "GAME OPTIONS", Colour(kRedText));
   UI::PopScreenFont();
-  ImGui::PopStyleColor();
   ImGui::Spacing();
   ImGui::Spacing();
 

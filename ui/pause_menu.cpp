@@ -48,9 +48,8 @@ void RenderPauseMenu(UI::ScreenContext& context) {
   UI::BeginScreenWindow(context, "Pause Menu", ImVec4(0.0f, 0.0f, 0.0f, 0.85f));
 
   UI::PushScreenFont(ui.titleFont, 2.0f * S);
-  UI::CentreCursorForText(W, "PAUSED");
   ImGui::SetCursorPosY(H * 0.5f - 150.0f * S);
-  ImGui::TextColored(ImVec4(1.0f, 1.0f, 0.0f, 1.0f), "PAUSED");
+  UI::CentredText(W, "PAUSED", ImVec4(1.0f, 1.0f, 0.0f, 1.0f));
   UI::PopScreenFont();
 
   UI::PushScreenFont(ui.bodyFont, 1.5f * S);

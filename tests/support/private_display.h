@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -94,6 +95,12 @@ public:
         Xdotool({"mousemove", "--window", window, std::to_string(static_cast<int>(x)), std::to_string(static_cast<int>(y))});
     }
     void MouseButton(bool down) { Xdotool({down ? "mousedown" : "mouseup", "1"}); }
+    // The window's client size; false when xdotool could not tell.
+    bool WindowSize(const std::string& window, int& width, int& height) {
+        const std::string geometry = Xdotool({"getwindowgeometry", window});
+        const std::size_t at = geometry.find("Geometry: ");
+        return at != std::string::npos && std::sscanf(geometry.c_str() + at, "Geometry: %dx%d", &width, &height) == 2;
+    }
     // The window's picture as a PNG file.
     bool Screenshot(const std::string& window, const std::filesystem::path& file) {
         Run({"/usr/bin/import", "-window", window, "png:" + file.string()}, std::chrono::seconds(30));
