@@ -155,7 +155,7 @@ TEST(MenuScreensInTheGame, HighScoresAndCreditsOpenFromTheMenuAndReturnWithTheir
   ASSERT_TRUE(game.Click(layout.CreditsBackInsideX(), layout.CreditsBackY())) << game.Diagnostics();
   ASSERT_TRUE(game.Await("Previous: CREDITS -> Current: MAIN_MENU\n")) << game.Diagnostics();
 
-  ASSERT_TRUE(game.Click(layout.cx(), layout.MenuButtonY(kExitButton))) << game.Diagnostics();
+  ASSERT_TRUE(game.ClickToClose(layout.cx(), layout.MenuButtonY(kExitButton))) << game.Diagnostics();
   int status = -1;
   ASSERT_TRUE(game.WaitForExit(60s, status)) << game.Diagnostics();
   EXPECT_EQ(status, 0) << game.Diagnostics();

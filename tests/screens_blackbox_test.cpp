@@ -35,15 +35,11 @@ TEST(ScreensBlackBox, SplashMenuGamePauseAndExitInTheRealWindow) {
   // in real time, so its pictures are taken until that phase shows.
   Picture splash;
   const ScreenLayout layout = game.Layout();
-  bool studioShown = false;
-  for (const auto deadline = std::chrono::steady_clock::now() + 30s;
-       !studioShown && std::chrono::steady_clock::now() < deadline;) {
-    ASSERT_TRUE(game.Screenshot("splash.png", splash)) << game.Diagnostics();
-    ASSERT_EQ(splash.width, static_cast<int>(layout.W));
-    ASSERT_EQ(splash.height, static_cast<int>(layout.H));
-    studioShown = splash.Count({0, 255, 0}, 4, layout.StudioTitleTop(), layout.StudioTitleBottom()) > 3000;
-  }
-  ASSERT_TRUE(studioShown) << "no picture of the studio's screen" << game.Diagnostics();
+  ASSERT_TRUE(game.ScreenshotUntil("splash.png", splash, [&](const Picture& picture) {
+    return picture.Count({0, 255, 0}, 4, layout.StudioTitleTop(), layout.StudioTitleBottom()) > 3000;
+  })) << "no picture of the studio's screen" << game.Diagnostics();
+  ASSERT_EQ(splash.width, static_cast<int>(layout.W));
+  ASSERT_EQ(splash.height, static_cast<int>(layout.H));
   EXPECT_EQ(splash.Count({0, 255, 0}, 4, 0.0f, layout.StudioTitleTop()), 0) << "nothing bright above the title";
   EXPECT_TRUE(Picture::Near(splash.At(layout.W * 0.05f, layout.cy()), {0, 0, 0}, 2))
       << Show(splash.At(layout.W * 0.05f, layout.cy()));
@@ -100,7 +96,7 @@ TEST(ScreensBlackBox, SplashMenuGamePauseAndExitInTheRealWindow) {
   ASSERT_TRUE(game.Await("Rendering screen: MAIN_MENU")) << game.Diagnostics();
 
   // "Exit" ends the program; the renderer shuts down after the loop.
-  ASSERT_TRUE(game.Click(layout.cx(), layout.MenuButtonY(4))) << game.Diagnostics();
+  ASSERT_TRUE(game.ClickToClose(layout.cx(), layout.MenuButtonY(4))) << game.Diagnostics();
   int status = -1;
   ASSERT_TRUE(game.WaitForExit(60s, status)) << game.Diagnostics();
   EXPECT_EQ(status, 0) << game.Diagnostics();

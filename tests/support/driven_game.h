@@ -120,12 +120,19 @@ class DrivenGame {
   bool SkipSplash() {
     return PressKeyUntil("space", "[Splash] User skipped splash screens") && Await("Rendering screen: MAIN_MENU");
   }
+  // Points at the place until the hovered screen is shown: the first frame drawn after the
+  // move may have read its input before it, the second hands the pointer to Dear ImGui, the
+  // third draws the hover, and the fourth begins once the third is presented.
   bool Hover(float x, float y) {
     driver_.MoveMouse(window_, x, y);
-    return AwaitFrames(3);
+    return AwaitFrames(4);
   }
-  // Points at the place and clicks, the button held for a few frames.
-  bool Click(float x, float y) {
+  // Points at the place and clicks, the button held for a few frames, and stays there until
+  // Dear ImGui has taken in the release: a button acts on a release over it, and a pointer
+  // moved on at once can carry the release off the button.
+  bool Click(float x, float y) { return ClickToClose(x, y) && AwaitFrames(3); }
+  // The same for a button that ends the program, after which no frame need follow.
+  bool ClickToClose(float x, float y) {
     if (!Hover(x, y)) return false;
     driver_.MouseButton(true);
     const bool held = AwaitFrames(3);
@@ -144,6 +151,17 @@ class DrivenGame {
     std::filesystem::copy_file(taken, partial, std::filesystem::copy_options::overwrite_existing);
     std::filesystem::rename(partial, kept / name);
     return true;
+  }
+
+  // Pictures taken one after the other until one shows what `shows` looks for (for screens
+  // that change in real time); false when none did in time or a picture failed.
+  bool ScreenshotUntil(const std::string& name, Picture& picture, const std::function<bool(const Picture&)>& shows,
+                       std::chrono::seconds timeout = std::chrono::seconds(30)) {
+    for (const auto deadline = std::chrono::steady_clock::now() + timeout; std::chrono::steady_clock::now() < deadline;) {
+      if (!Screenshot(name, picture)) return false;
+      if (shows(picture)) return true;
+    }
+    return false;
   }
 
   // Asks the window to close as a window manager's close button does (a helper that fails
