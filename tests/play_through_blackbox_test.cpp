@@ -228,11 +228,7 @@ TEST(PlayThroughBlackBox, TheWholeGameThroughItsWindow) {
   ASSERT_TRUE(game.Click(layout.cx(), layout.PauseButtonY(1))) << game.Diagnostics();
   ASSERT_TRUE(game.Await("Rendering screen: MAIN_MENU")) << game.Diagnostics();
 
-  ASSERT_TRUE(game.ClickToClose(layout.cx(), layout.MenuButtonY(4))) << game.Diagnostics();
-  int status = -1;
-  ASSERT_TRUE(game.WaitForExit(60s, status)) << game.Diagnostics();
-  EXPECT_EQ(status, 0) << game.Diagnostics();
-  EXPECT_TRUE(game.ShutDownInOrder());
+  ASSERT_TRUE(game.ExitFromTheMenu(layout));
 
   const std::string console = game.Output();
   const std::size_t saving = console.find("\n=== SAVING HIGH SCORE ===\nInitials: ZBC\nScore: ");

@@ -5,13 +5,11 @@
 // kept in the build folder and pinned by a few pixels.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <string>
 
 #include "support/driven_game.h"
 
-using namespace std::chrono_literals;
 using testsupport::DrivenGame;
 using testsupport::Picture;
 using testsupport::Rgb;
@@ -96,11 +94,7 @@ TEST(ScreensBlackBox, SplashMenuGamePauseAndExitInTheRealWindow) {
   ASSERT_TRUE(game.Await("Rendering screen: MAIN_MENU")) << game.Diagnostics();
 
   // "Exit" ends the program; the renderer shuts down after the loop.
-  ASSERT_TRUE(game.ClickToClose(layout.cx(), layout.MenuButtonY(4))) << game.Diagnostics();
-  int status = -1;
-  ASSERT_TRUE(game.WaitForExit(60s, status)) << game.Diagnostics();
-  EXPECT_EQ(status, 0) << game.Diagnostics();
-  EXPECT_TRUE(game.ShutDownInOrder());
+  ASSERT_TRUE(game.ExitFromTheMenu(layout));
   EXPECT_EQ(game.Errors(), "") << "nothing but the game's own lines, and those go to standard output";
 }
 

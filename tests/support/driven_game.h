@@ -172,6 +172,18 @@ class DrivenGame {
     return ended_;
   }
 
+  // "Exit" on the main menu: the program ends by itself with status 0 and shuts its renderer
+  // down in order.
+  testing::AssertionResult ExitFromTheMenu(const ScreenLayout& layout) {
+    if (!ClickToClose(layout.cx(), layout.MenuButtonY(4)))
+      return testing::AssertionFailure() << "no frames drawn for the click on Exit" << Diagnostics();
+    int status = -1;
+    if (!WaitForExit(std::chrono::seconds(60), status))
+      return testing::AssertionFailure() << "the game did not end after Exit" << Diagnostics();
+    if (status != 0) return testing::AssertionFailure() << "the game ended with status " << status << Diagnostics();
+    return ShutDownInOrder();
+  }
+
   // After the game ended: the renderer was torn down after the main loop, its cleanup lines
   // in order between the game's own two.
   testing::AssertionResult ShutDownInOrder() const {
