@@ -37,7 +37,6 @@ struct MenuScreen {
 };
 constexpr MenuScreen kHighScores{2, "High Scores", "LEADERBOARD", 4};
 constexpr MenuScreen kCredits{3, "Credits", "CREDITS", 7};
-constexpr int kExitButton = 4;
 
 // The dispatch's block for a change of screen, through the first frame of the new one.
 std::string StateChange(const std::string& from, const std::string& to) {
@@ -144,11 +143,7 @@ TEST(MenuScreensInTheGame, HighScoresAndCreditsOpenFromTheMenuAndReturnWithTheir
   ASSERT_TRUE(game.Click(layout.CreditsBackInsideX(), layout.CreditsBackY())) << game.Diagnostics();
   ASSERT_TRUE(game.Await("Previous: CREDITS -> Current: MAIN_MENU\n")) << game.Diagnostics();
 
-  ASSERT_TRUE(game.Click(layout.cx(), layout.MenuButtonY(kExitButton))) << game.Diagnostics();
-  int status = -1;
-  ASSERT_TRUE(game.WaitForExit(60s, status)) << game.Diagnostics();
-  EXPECT_EQ(status, 0) << game.Diagnostics();
-  EXPECT_TRUE(game.ShutDownInOrder());
+  ASSERT_TRUE(game.ExitFromTheMenu(layout));
 
   // Each button's lines, the change of screen and the screen's first frame (the credits'
   // "Removed MainMenu component" shows that "Back" of the high scores put the tag back);

@@ -5,13 +5,11 @@
 // kept in the build folder and pinned by a few pixels.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <string>
 
 #include "support/driven_game.h"
 
-using namespace std::chrono_literals;
 using testsupport::DrivenGame;
 using testsupport::Picture;
 using testsupport::Rgb;
@@ -35,15 +33,11 @@ TEST(ScreensBlackBox, SplashMenuGamePauseAndExitInTheRealWindow) {
   // in real time, so its pictures are taken until that phase shows.
   Picture splash;
   const ScreenLayout layout = game.Layout();
-  bool studioShown = false;
-  for (const auto deadline = std::chrono::steady_clock::now() + 30s;
-       !studioShown && std::chrono::steady_clock::now() < deadline;) {
-    ASSERT_TRUE(game.Screenshot("splash.png", splash)) << game.Diagnostics();
-    ASSERT_EQ(splash.width, static_cast<int>(layout.W));
-    ASSERT_EQ(splash.height, static_cast<int>(layout.H));
-    studioShown = splash.Count({0, 255, 0}, 4, layout.StudioTitleTop(), layout.StudioTitleBottom()) > 3000;
-  }
-  ASSERT_TRUE(studioShown) << "no picture of the studio's screen" << game.Diagnostics();
+  ASSERT_TRUE(game.ScreenshotUntil("splash.png", splash, [&](const Picture& picture) {
+    return picture.Count({0, 255, 0}, 4, layout.StudioTitleTop(), layout.StudioTitleBottom()) > 3000;
+  })) << "no picture of the studio's screen" << game.Diagnostics();
+  ASSERT_EQ(splash.width, static_cast<int>(layout.W));
+  ASSERT_EQ(splash.height, static_cast<int>(layout.H));
   EXPECT_EQ(splash.Count({0, 255, 0}, 4, 0.0f, layout.StudioTitleTop()), 0) << "nothing bright above the title";
   EXPECT_TRUE(Picture::Near(splash.At(layout.W * 0.05f, layout.cy()), {0, 0, 0}, 2))
       << Show(splash.At(layout.W * 0.05f, layout.cy()));
@@ -100,11 +94,7 @@ TEST(ScreensBlackBox, SplashMenuGamePauseAndExitInTheRealWindow) {
   ASSERT_TRUE(game.Await("Rendering screen: MAIN_MENU")) << game.Diagnostics();
 
   // "Exit" ends the program; the renderer shuts down after the loop.
-  ASSERT_TRUE(game.Click(layout.cx(), layout.MenuButtonY(4))) << game.Diagnostics();
-  int status = -1;
-  ASSERT_TRUE(game.WaitForExit(60s, status)) << game.Diagnostics();
-  EXPECT_EQ(status, 0) << game.Diagnostics();
-  EXPECT_TRUE(game.ShutDownInOrder());
+  ASSERT_TRUE(game.ExitFromTheMenu(layout));
   EXPECT_EQ(game.Errors(), "") << "nothing but the game's own lines, and those go to standard output";
 }
 

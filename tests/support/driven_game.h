@@ -120,12 +120,19 @@ class DrivenGame {
   bool SkipSplash() {
     return PressKeyUntil("space", "[Splash] User skipped splash screens") && Await("Rendering screen: MAIN_MENU");
   }
+  // Points at the place until the hovered screen is shown: the first frame drawn after the
+  // move may have read its input before it, the second hands the pointer to Dear ImGui, the
+  // third draws the hover, and the fourth begins once the third is presented.
   bool Hover(float x, float y) {
     driver_.MoveMouse(window_, x, y);
-    return AwaitFrames(3);
+    return AwaitFrames(4);
   }
-  // Points at the place and clicks, the button held for a few frames.
-  bool Click(float x, float y) {
+  // Points at the place and clicks, the button held for a few frames, and stays there until
+  // Dear ImGui has taken in the release: a button acts on a release over it, and a pointer
+  // moved on at once can carry the release off the button.
+  bool Click(float x, float y) { return ClickToClose(x, y) && AwaitFrames(3); }
+  // The same for a button that ends the program, after which no frame need follow.
+  bool ClickToClose(float x, float y) {
     if (!Hover(x, y)) return false;
     driver_.MouseButton(true);
     const bool held = AwaitFrames(3);
@@ -146,12 +153,35 @@ class DrivenGame {
     return true;
   }
 
+  // Pictures taken one after the other until one shows what `shows` looks for (for screens
+  // that change in real time); false when none did in time or a picture failed.
+  bool ScreenshotUntil(const std::string& name, Picture& picture, const std::function<bool(const Picture&)>& shows,
+                       std::chrono::seconds timeout = std::chrono::seconds(30)) {
+    for (const auto deadline = std::chrono::steady_clock::now() + timeout; std::chrono::steady_clock::now() < deadline;) {
+      if (!Screenshot(name, picture)) return false;
+      if (shows(picture)) return true;
+    }
+    return false;
+  }
+
   // Asks the window to close as a window manager's close button does (a helper that fails
   // fails the test); true when the window went.
   bool RequestClose(int timeoutSeconds = 30) { return CloseGameWindow(pid_, logs_, timeoutSeconds); }
   bool WaitForExit(std::chrono::seconds timeout, int& status) {
     ended_ = detail::Wait(pid_, timeout, status);
     return ended_;
+  }
+
+  // "Exit" on the main menu: the program ends by itself with status 0 and shuts its renderer
+  // down in order.
+  testing::AssertionResult ExitFromTheMenu(const ScreenLayout& layout) {
+    if (!ClickToClose(layout.cx(), layout.MenuButtonY(4)))
+      return testing::AssertionFailure() << "no frames drawn for the click on Exit" << Diagnostics();
+    int status = -1;
+    if (!WaitForExit(std::chrono::seconds(60), status))
+      return testing::AssertionFailure() << "the game did not end after Exit" << Diagnostics();
+    if (status != 0) return testing::AssertionFailure() << "the game ended with status " << status << Diagnostics();
+    return ShutDownInOrder();
   }
 
   // After the game ended: the renderer was torn down after the main loop, its cleanup lines

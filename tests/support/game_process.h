@@ -31,10 +31,11 @@ struct GameRun {
 // A fresh copy of the staged game folder, without the files the game writes at run time.
 // The copy's leaderboard host is a loopback port where nothing listens, so the start-up
 // request fails at once whatever other programs on this machine serve on the default port.
+// Another staged folder (such as a sanitizer build's) can be copied instead of this build's.
 class GameFolderCopy {
 public:
-    GameFolderCopy() : root_(temp_.path() / "game") {
-        std::filesystem::copy(VEXBANE_GAME_DIR, root_, std::filesystem::copy_options::recursive);
+    explicit GameFolderCopy(const std::filesystem::path& staged = VEXBANE_GAME_DIR) : root_(temp_.path() / "game") {
+        std::filesystem::copy(staged, root_, std::filesystem::copy_options::recursive);
         // What the game writes while it runs: a developer's own run of the staged folder must
         // never change what a test sees.
         for (const char* written : {"saved.ini", "bin/highscores.dat", "bin/CPULevelLog.txt", "bin/imgui.ini"}) {
