@@ -1,5 +1,4 @@
-// One frame: the visible meshes, one instanced draw for each run of meshes that share their
-// geometry, then the screens in the same pass.
+// One frame: every visible mesh with one indexed draw, then the screens in the same pass.
 #include <imgui.h>
 #include <imgui_impl_vulkan.h>
 
@@ -79,26 +78,12 @@ void RenderFrame(entt::registry& registry, entt::entity entity) {
       vkCmdBindIndexBuffer(commands, indices->buffer, 0, VK_INDEX_TYPE_UINT32);
       SortByFirstIndex(registry);
       auto group = DrawSet(registry);
-      // Meshes that share their geometry sit next to each other in the sorted set, and so do
-      // their records: each run of them is one instanced draw. The software rasteriser pays
-      // for every draw call, and a full board is a hundred copies of two meshes.
       uint32_t position = 0;
-      uint32_t runStart = 0;
-      const DRAW::GeometryData* run = nullptr;
-      auto drawRun = [&]() {
-        if (run) vkCmdDrawIndexed(commands, run->indexCount, position - runStart, run->indexStart, run->vertexStart, runStart);
-      };
       for (entt::entity mesh : group) {
         const auto& geometry = group.get<DRAW::GeometryData>(mesh);
-        if (!run || geometry.indexStart != run->indexStart || geometry.indexCount != run->indexCount ||
-            geometry.vertexStart != run->vertexStart) {
-          drawRun();
-          run = &geometry;
-          runStart = position;
-        }
+        vkCmdDrawIndexed(commands, geometry.indexCount, 1, geometry.indexStart, geometry.vertexStart, position);
         ++position;
       }
-      drawRun();
     }
   }
 
