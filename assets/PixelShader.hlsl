@@ -21,11 +21,12 @@ struct PixelIn {
   [[vk::location(2)]] nointerpolation float3 unlit : UNLIT;
   [[vk::location(3)]] nointerpolation float3 sunlit : SUNLIT;
   [[vk::location(4)]] nointerpolation float4 specular : SPECULAR;  // colour, then exponent
+  [[vk::location(5)]] nointerpolation float3 toSun : TOSUN;
 };
 
 float4 main(PixelIn input) : SV_TARGET {
   float3 normal = normalize(input.worldNormal);
-  float3 toSun = normalize(-scene.sunDirection.xyz);
+  float3 toSun = input.toSun;
   float3 toEye = normalize(input.toEye);
 
   float lambert = saturate(dot(normal, toSun));

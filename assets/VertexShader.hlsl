@@ -45,6 +45,7 @@ struct VertexOut {
   [[vk::location(2)]] nointerpolation float3 unlit : UNLIT;        // ambient, emissive and the diffuse floor
   [[vk::location(3)]] nointerpolation float3 sunlit : SUNLIT;      // the diffuse share the sun's angle scales
   [[vk::location(4)]] nointerpolation float4 specular : SPECULAR;  // colour under the sun, then exponent
+  [[vk::location(5)]] nointerpolation float3 toSun : TOSUN;  // the same everywhere: normalised once per vertex
 };
 
 VertexOut main(VertexIn input) {
@@ -63,5 +64,6 @@ VertexOut main(VertexIn input) {
   output.unlit = (record.diffuse + record.ambient) * scene.sunAmbient.rgb + record.emissive + 0.35f * diffuse;
   output.sunlit = 0.65f * diffuse;
   output.specular = float4(record.specular * scene.sunColor.rgb, max(record.specularExponent, 1.0f));
+  output.toSun = normalize(-scene.sunDirection.xyz);
   return output;
 }
