@@ -1,6 +1,6 @@
-// Mesh pixel shader: the scene's sun on the instance's material, which the vertex shader
-// hands over as flat values. The diffuse term is kept bright across the board (a soft wrap of
-// the sun) so the pieces read clearly by colour when the camera looks straight down on them.
+// Mesh pixel shader: the scene's sun on the surface, from the flat material terms the vertex
+// shader has already put under the sun's colours; only what changes across a triangle (the
+// normal and the direction to the eye) is worked out here.
 #pragma pack_matrix(row_major)
 
 struct SceneData {
@@ -16,28 +16,24 @@ struct SceneData {
 
 struct PixelIn {
   float4 clipPosition : SV_POSITION;
-  [[vk::location(0)]] float3 worldPosition : WORLDPOS;
+  [[vk::location(0)]] float3 toEye : TOEYE;
   [[vk::location(1)]] float3 worldNormal : NORMAL;
-  [[vk::location(2)]] nointerpolation float3 diffuse : DIFFUSE;
-  [[vk::location(3)]] nointerpolation float4 specular : SPECULAR;  // colour, then exponent
-  [[vk::location(4)]] nointerpolation float3 ambient : AMBIENT;
-  [[vk::location(5)]] nointerpolation float3 emissive : EMISSIVE;
+  [[vk::location(2)]] nointerpolation float3 unlit : UNLIT;
+  [[vk::location(3)]] nointerpolation float3 sunlit : SUNLIT;
+  [[vk::location(4)]] nointerpolation float4 specular : SPECULAR;  // colour, then exponent
+  [[vk::location(5)]] nointerpolation float3 toSun : TOSUN;
 };
 
 float4 main(PixelIn input) : SV_TARGET {
   float3 normal = normalize(input.worldNormal);
-  float3 toSun = normalize(-scene.sunDirection.xyz);
-  float3 toEye = normalize(scene.camPos.xyz - input.worldPosition);
+  float3 toSun = input.toSun;
+  float3 toEye = normalize(input.toEye);
 
   float lambert = saturate(dot(normal, toSun));
-  float3 diffuse = input.diffuse * scene.sunColor.rgb * (0.35f + 0.65f * lambert);
-  float3 ambient = (input.diffuse + input.ambient) * scene.sunAmbient.rgb;
-
   float3 halfway = normalize(toSun + toEye);
-  float shininess = max(input.specular.w, 1.0f);
-  float3 specular = input.specular.rgb * scene.sunColor.rgb * pow(saturate(dot(normal, halfway)), shininess) *
+  float3 specular = input.specular.rgb * pow(saturate(dot(normal, halfway)), input.specular.w) *
                     (lambert > 0.0f ? 1.0f : 0.0f);
 
-  float3 color = ambient + diffuse + specular + input.emissive;
+  float3 color = input.unlit + input.sunlit * lambert + specular;
   return float4(saturate(color), 1.0f);
 }

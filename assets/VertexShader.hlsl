@@ -1,7 +1,8 @@
 // Mesh vertex shader: one instance per draw, its record chosen by the instance index (which
-// includes the draw's first instance). Matrices are row-major, for row vectors. The material
-// goes on to the pixel shader as flat values: read once per vertex here, it costs the
-// software rasteriser far less than a record read for every pixel.
+// includes the draw's first instance). Matrices are row-major, for row vectors. Everything the
+// lighting needs that is the same across a mesh (the material under the sun's colours) is
+// worked out here once per vertex and handed over as flat values: the software rasteriser
+// runs the pixel shader about a hundred times more often than this one.
 #pragma pack_matrix(row_major)
 
 struct SceneData {
@@ -39,12 +40,12 @@ struct VertexIn {
 
 struct VertexOut {
   float4 clipPosition : SV_POSITION;
-  [[vk::location(0)]] float3 worldPosition : WORLDPOS;
+  [[vk::location(0)]] float3 toEye : TOEYE;  // unnormalised: it varies linearly across a triangle
   [[vk::location(1)]] float3 worldNormal : NORMAL;
-  [[vk::location(2)]] nointerpolation float3 diffuse : DIFFUSE;
-  [[vk::location(3)]] nointerpolation float4 specular : SPECULAR;  // colour, then exponent
-  [[vk::location(4)]] nointerpolation float3 ambient : AMBIENT;
-  [[vk::location(5)]] nointerpolation float3 emissive : EMISSIVE;
+  [[vk::location(2)]] nointerpolation float3 unlit : UNLIT;        // ambient, emissive and the diffuse floor
+  [[vk::location(3)]] nointerpolation float3 sunlit : SUNLIT;      // the diffuse share the sun's angle scales
+  [[vk::location(4)]] nointerpolation float4 specular : SPECULAR;  // colour under the sun, then exponent
+  [[vk::location(5)]] nointerpolation float3 toSun : TOSUN;  // the same everywhere: normalised once per vertex
 };
 
 VertexOut main(VertexIn input) {
@@ -54,11 +55,15 @@ VertexOut main(VertexIn input) {
   float4 world = mul(float4(input.position, 1.0f), record.transform);
   VertexOut output;
   output.clipPosition = mul(mul(world, scene.view), scene.projection);
-  output.worldPosition = world.xyz / (abs(world.w) > 1e-6f ? world.w : 1.0f);
+  float3 worldPosition = world.xyz / (abs(world.w) > 1e-6f ? world.w : 1.0f);
+  output.toEye = scene.camPos.xyz - worldPosition;
   output.worldNormal = mul(float4(input.normal, 0.0f), record.transform).xyz;
-  output.diffuse = record.diffuse;
-  output.specular = float4(record.specular, record.specularExponent);
-  output.ambient = record.ambient;
-  output.emissive = record.emissive;
+  // The diffuse term is kept bright across the board (a soft wrap of the sun) so the pieces
+  // read clearly by colour when the camera looks straight down on them.
+  float3 diffuse = record.diffuse * scene.sunColor.rgb;
+  output.unlit = (record.diffuse + record.ambient) * scene.sunAmbient.rgb + record.emissive + 0.35f * diffuse;
+  output.sunlit = 0.65f * diffuse;
+  output.specular = float4(record.specular * scene.sunColor.rgb, max(record.specularExponent, 1.0f));
+  output.toSun = normalize(-scene.sunDirection.xyz);
   return output;
 }

@@ -186,19 +186,20 @@ Material MakeMaterial(Vec3 diffuse, Vec3 specular, float exponent, Vec3 emissive
 // translation row whose fourth element is 1.55, so they appear 1/1.55 of these sizes, which keeps
 // a gap between neighbouring cells.
 // A piece is about 20 pixels across in a 1280 x 720 window and a full board draws 128 of them:
-// their meshes stay coarse (a few hundred triangles each), since the software rasteriser pays
-// for every triangle, however small, and finer ones would not show.
+// their meshes stay coarse (under four hundred triangles each, the visible ones about a pixel),
+// since the software rasteriser pays for every triangle, however small, and finer ones would
+// not show: the lobes and the rounded corners keep their outline at this size.
 
 std::vector<Mesh> MakeDataPacket() {
     Mesh half = NewMesh("DataPacket", MakeMaterial({0.85f, 0.85f, 0.9f}, {0.6f, 0.6f, 0.6f}, 64));
-    AddRoundedBox(half, {0, 0, 0}, {0.9f, 0.5f, 0.9f}, 0.35f, 8, 24);
+    AddRoundedBox(half, {0, 0, 0}, {0.9f, 0.5f, 0.9f}, 0.35f, 6, 16);
     return {half};
 }
 
 std::vector<Mesh> MakeVirus() {
     Mesh body = NewMesh("Virus", MakeMaterial({0.8f, 0.8f, 0.8f}, {0.5f, 0.5f, 0.5f}, 64));
-    // A lumpy ball: eight lobes around its rim (four segments each) and softer ones above and below.
-    AddStarSurface(body, {0, 0, 0}, 12, 32, [](Vec3 d) {
+    // A lumpy ball: eight lobes around its rim (three segments each) and softer ones above and below.
+    AddStarSurface(body, {0, 0, 0}, 8, 24, [](Vec3 d) {
         float phi = std::atan2(d.z, d.x);
         float rim = std::sqrt(d.x * d.x + d.z * d.z);
         float lobes = std::pow(std::cos(4 * phi), 2.0f) * rim * rim;
