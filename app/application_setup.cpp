@@ -29,8 +29,7 @@ int32_t ReadInt(const GameConfig& config, const char* section, const char* key) 
 
 std::array<float, 16> MakeBoardCameraWorldMatrix() {
     GW::MATH::GMATRIXF view = GW::MATH::IdentityMatrix();
-    GW::MATH::MakeLookAtMatrixLH({0.0f, 32.0f, 0.0f, 1.0f}, {0.0f, 0.0f, 0.0f, 1.0f},
-                                 {0.0f, 0.0f, 1.0f, 0.0f}, view);
+    GW::MATH::MakeLookAtMatrixLH({0.0f, 32.0f, 0.0f, 1.0f}, {0.0f, 0.0f, 0.0f, 1.0f}, {0.0f, 0.0f, 1.0f, 0.0f}, view);
     GW::MATH::GMATRIXF world = GW::MATH::IdentityMatrix();
     GW::MATH::InvertMatrix(view, world);
     return world;
@@ -82,9 +81,8 @@ entt::entity SetUpApplication(entt::registry& registry) {
     // Told by the surface before it frees its Vulkan objects when the window closes.
     GW::CORE::GEventResponder surfaceResponder;
     entt::registry* registryAddress = &registry;
-    surfaceResponder.Init([registryAddress](const GW::GEvent& event) {
-        ClearRenderersOnSurfaceRelease(*registryAddress, event);
-    });
+    surfaceResponder.Init(
+        [registryAddress](const GW::GEvent& event) { ClearRenderersOnSurfaceRelease(*registryAddress, event); });
     if (DRAW::VulkanRenderer* renderer = registry.try_get<DRAW::VulkanRenderer>(application)) {
         renderer->surface.AddResponder(surfaceResponder);
     }

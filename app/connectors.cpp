@@ -36,6 +36,4 @@ void RunConnectors(entt::registry& registry) {
     for (ConnectFunction connect : RegisteredConnectors()) connect(registry);
 }
 
-ConnectorRegistration::ConnectorRegistration(int rank, ConnectFunction connect) {
-    RegisterConnector(rank, connect);
-}
+ConnectorRegistration::ConnectorRegistration(int rank, ConnectFunction connect) { RegisterConnector(rank, connect); }

@@ -21,13 +21,9 @@ constexpr std::size_t kTemporarySuffixLength = 6;
 // As many links as the kernel itself follows before it gives up with ELOOP.
 constexpr int kMaxLinksFollowed = 40;
 
-std::string TemporaryPrefix(const fs::path& target) {
-    return "." + target.filename().string() + kTemporaryInfix;
-}
+std::string TemporaryPrefix(const fs::path& target) { return "." + target.filename().string() + kTemporaryInfix; }
 
-fs::path FolderOf(const fs::path& target) {
-    return target.has_parent_path() ? target.parent_path() : fs::path(".");
-}
+fs::path FolderOf(const fs::path& target) { return target.has_parent_path() ? target.parent_path() : fs::path("."); }
 
 // The file a chain of symbolic links ends at (the path itself when it is no link). A
 // dangling link gives the path the file will be created at.
@@ -64,8 +60,7 @@ void RemoveStaleTemporaries(const fs::path& target) {
     std::error_code error;
     // Stepped with error codes: the configuration is saved from a destructor, where nothing
     // may throw.
-    for (fs::directory_iterator entry(FolderOf(target), error), end; !error && entry != end;
-         entry.increment(error)) {
+    for (fs::directory_iterator entry(FolderOf(target), error), end; !error && entry != end; entry.increment(error)) {
         const std::string name = entry->path().filename().string();
         if (name.size() != prefix.size() + kTemporarySuffixLength || name.compare(0, prefix.size(), prefix) != 0) {
             continue;
@@ -87,8 +82,7 @@ int WriteInPlace(const fs::path& target, const std::string& contents, mode_t mod
     if (fd < 0) return errno;
     ::fchmod(fd, mode);  // best effort: the content matters more than its permissions
     int result = 0;
-    if (!WriteAll(fd, contents) || ::ftruncate(fd, static_cast<off_t>(contents.size())) != 0 ||
-        ::fsync(fd) != 0) {
+    if (!WriteAll(fd, contents) || ::ftruncate(fd, static_cast<off_t>(contents.size())) != 0 || ::fsync(fd) != 0) {
         result = errno;
     }
     if (::close(fd) != 0 && result == 0) result = errno;
@@ -97,9 +91,7 @@ int WriteInPlace(const fs::path& target, const std::string& contents, mode_t mod
 
 // Whether a folder's refusal to create the temporary file leaves writing in place as the
 // way out. A full disk does not: writing in place there could cut the old file short.
-bool WorthWritingInPlace(int creationError) {
-    return creationError != ENOSPC && creationError != EDQUOT;
-}
+bool WorthWritingInPlace(int creationError) { return creationError != ENOSPC && creationError != EDQUOT; }
 
 }  // namespace
 

@@ -59,8 +59,7 @@ float ParseIniFloat(const IniField& field) { return std::stof(field.text()); }
 
 void FormatIniInt(IniField& field, int32_t value) { field = std::to_string(value); }
 
-void StripIniComment(const std::string& prefix, char escapeChar, std::string& line,
-                     std::size_t start) {
+void StripIniComment(const std::string& prefix, char escapeChar, std::string& line, std::size_t start) {
     if (prefix.empty()) return;
     std::size_t position = line.find(prefix, start);
     while (position != std::string::npos) {
@@ -148,8 +147,7 @@ template class IniFileBase<std::less<std::string>>;
 
 }  // namespace ini
 
-std::optional<std::string> ChooseConfigFile(const std::string& defaultsPath,
-                                            const std::string& savedPath) {
+std::optional<std::string> ChooseConfigFile(const std::string& defaultsPath, const std::string& savedPath) {
     namespace fs = std::filesystem;
     if (!fs::exists(defaultsPath)) return std::nullopt;
     if (!fs::exists(savedPath)) return defaultsPath;
@@ -165,9 +163,7 @@ bool SaveIniFileAtomically(const ini::IniFile& document, const std::string& path
     // Readable by its owner only: the saved configuration carries the leaderboard access
     // identifier.
     const int error = ReplaceFileContents(path, text.str(), S_IRUSR | S_IWUSR);
-    if (error != 0) {
-        std::cerr << "[Config] Could not save " << path << ": " << std::strerror(error) << std::endl;
-    }
+    if (error != 0) { std::cerr << "[Config] Could not save " << path << ": " << std::strerror(error) << std::endl; }
     return error == 0;
 }
 
@@ -184,8 +180,8 @@ GameConfig::GameConfig() {
         // every start without saying how to get out of it.
         std::string message = *file + ": " + error.what();
         if (*file == kSavedIniPath) {
-            message += std::string(" (removing ") + kSavedIniPath + " returns to the settings of " +
-                       kDefaultsIniPath + ")";
+            message +=
+                std::string(" (removing ") + kSavedIniPath + " returns to the settings of " + kDefaultsIniPath + ")";
         }
         throw std::logic_error(message);
     }

@@ -33,8 +33,14 @@ public:
     template <typename T>
     T as() const;
 
-    IniField& operator=(const std::string& text) { text_ = text; return *this; }
-    IniField& operator=(const char* text) { text_ = text; return *this; }
+    IniField& operator=(const std::string& text) {
+        text_ = text;
+        return *this;
+    }
+    IniField& operator=(const char* text) {
+        text_ = text;
+        return *this;
+    }
     IniField& operator=(int32_t value);  // FormatIniInt
 
     const std::string& text() const { return text_; }
@@ -56,18 +62,26 @@ float ParseIniFloat(const IniField& field);
 void FormatIniInt(IniField& field, int32_t value);
 
 template <>
-inline std::string IniField::as<std::string>() const { return text_; }
+inline std::string IniField::as<std::string>() const {
+    return text_;
+}
 template <>
-inline int IniField::as<int>() const { return ParseIniInt(*this); }
+inline int IniField::as<int>() const {
+    return ParseIniInt(*this);
+}
 template <>
-inline float IniField::as<float>() const { return ParseIniFloat(*this); }
-inline IniField& IniField::operator=(int32_t value) { FormatIniInt(*this, value); return *this; }
+inline float IniField::as<float>() const {
+    return ParseIniFloat(*this);
+}
+inline IniField& IniField::operator=(int32_t value) {
+    FormatIniInt(*this, value);
+    return *this;
+}
 
 // Removes the comment that `prefix` starts from `line`, looking from `start` on. A prefix
 // preceded by the escape character is ordinary text: the escape character goes, the prefix
 // stays.
-void StripIniComment(const std::string& prefix, char escapeChar, std::string& line,
-                     std::size_t start = 0);
+void StripIniComment(const std::string& prefix, char escapeChar, std::string& line, std::size_t start = 0);
 
 // Lookups with at() throw std::out_of_range naming what is missing, so a configuration
 // error that ends the program says which setting it was.
@@ -134,8 +148,7 @@ inline constexpr const char* kSavedIniPath = "../saved.ini";
 // The file to load: "../saved.ini" when both exist and it is not older than
 // "../defaults.ini", else "../defaults.ini"; nothing when the defaults file is missing.
 // Throws std::filesystem::filesystem_error when a modification time cannot be read.
-std::optional<std::string> ChooseConfigFile(const std::string& defaultsPath,
-                                            const std::string& savedPath);
+std::optional<std::string> ChooseConfigFile(const std::string& defaultsPath, const std::string& savedPath);
 
 // Writes the document to `path`, readable by its owner only, without ever leaving a
 // half-written file there (ReplaceFileContents). On failure the reason goes to standard

@@ -73,9 +73,7 @@ int RunProgram() {
     try {
         StartUp(registry);
         RunMainLoop(registry);
-    } catch (const MissingDefaultsError&) {
-        StopProgramNow(EXIT_FAILURE);
-    } catch (const std::exception& error) {
+    } catch (const MissingDefaultsError&) { StopProgramNow(EXIT_FAILURE); } catch (const std::exception& error) {
         std::cerr << "Fatal error: " << error.what() << std::endl;
         StopProgramNow(EXIT_FAILURE);
     } catch (...) {

@@ -19,8 +19,8 @@ static const ConnectorRegistration connectorRegistration{6, ConnectWindowSystems
 void CreateAppWindow(entt::registry& registry, entt::entity entity) {
     const APP::Window& description = registry.get<APP::Window>(entity);
     GW::SYSTEM::GWindow window;
-    const GW::GReturn result = window.Init(description.x, description.y, description.width,
-                                           description.height, description.style);
+    const GW::GReturn result =
+        window.Init(description.x, description.y, description.width, description.height, description.style);
     if (G_FAIL(result)) {
         std::cout << "Failed to create window" << std::endl;
         return;

@@ -12,37 +12,33 @@
 const std::wstring musicAlias = L"KJX_MUSIC_ALIAS";
 
 void MusicPlayer::Play(const std::string& path) const {
-  try {
-    const ResolvedAudioPath resolved = ResolveAudioPath(path);
-    if (!resolved.exists) {
-      std::cout << "[Music] File not found: " << resolved.absolutePath << std::endl;
-      return;
-    }
-    // Command strings cannot escape a double quote, and on this system a file name may hold
-    // one: it would end the quoted path early and let the rest of the name read as options.
-    if (resolved.wideAbsolutePath.find(L'"') != std::wstring::npos) {
-      throw std::invalid_argument("a music path containing '\"' cannot be opened: " +
-                                  resolved.absolutePath);
-    }
-    // Nothing is open at the first play of a run, so these two report errors then; the open
-    // goes ahead regardless.
-    SendMciCommand(L"stop " + musicAlias);
-    SendMciCommand(L"close " + musicAlias);
-    const std::wstring open =
-        L"open \"" + resolved.wideAbsolutePath + L"\" type waveaudio alias " + musicAlias;
-    if (SendMciCommand(open)) SendMciCommand(L"play " + musicAlias);
-  } catch (const std::exception& exception) {
-    std::cout << "[Music] Exception: " << exception.what() << std::endl;
-  }
+    try {
+        const ResolvedAudioPath resolved = ResolveAudioPath(path);
+        if (!resolved.exists) {
+            std::cout << "[Music] File not found: " << resolved.absolutePath << std::endl;
+            return;
+        }
+        // Command strings cannot escape a double quote, and on this system a file name may hold
+        // one: it would end the quoted path early and let the rest of the name read as options.
+        if (resolved.wideAbsolutePath.find(L'"') != std::wstring::npos) {
+            throw std::invalid_argument("a music path containing '\"' cannot be opened: " + resolved.absolutePath);
+        }
+        // Nothing is open at the first play of a run, so these two report errors then; the open
+        // goes ahead regardless.
+        SendMciCommand(L"stop " + musicAlias);
+        SendMciCommand(L"close " + musicAlias);
+        const std::wstring open = L"open \"" + resolved.wideAbsolutePath + L"\" type waveaudio alias " + musicAlias;
+        if (SendMciCommand(open)) SendMciCommand(L"play " + musicAlias);
+    } catch (const std::exception& exception) { std::cout << "[Music] Exception: " << exception.what() << std::endl; }
 }
 
 bool MusicPlayer::IsPlaying() const {
-  constexpr unsigned kReplyLength = 128;
-  wchar_t reply[kReplyLength] = {};
-  // Asked every frame of a game: the command is put together once.
-  static const std::wstring status = L"status " + musicAlias + L" mode";
-  if (mciSendStringW(status.c_str(), reply, kReplyLength, nullptr) != 0) return false;
-  return std::wcscmp(reply, L"playing") == 0;
+    constexpr unsigned kReplyLength = 128;
+    wchar_t reply[kReplyLength] = {};
+    // Asked every frame of a game: the command is put together once.
+    static const std::wstring status = L"status " + musicAlias + L" mode";
+    if (mciSendStringW(status.c_str(), reply, kReplyLength, nullptr) != 0) return false;
+    return std::wcscmp(reply, L"playing") == 0;
 }
 
 void MusicPlayer::Pause() const { SendMciCommand(L"pause " + musicAlias); }
@@ -50,6 +46,6 @@ void MusicPlayer::Pause() const { SendMciCommand(L"pause " + musicAlias); }
 void MusicPlayer::Resume() const { SendMciCommand(L"resume " + musicAlias); }
 
 void MusicPlayer::Stop() const {
-  SendMciCommand(L"stop " + musicAlias);
-  SendMciCommand(L"close " + musicAlias);
+    SendMciCommand(L"stop " + musicAlias);
+    SendMciCommand(L"close " + musicAlias);
 }

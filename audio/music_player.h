@@ -11,19 +11,19 @@
 extern const std::wstring musicAlias;
 
 struct MusicPlayer {
-  std::int32_t volume = 100;  // not read: playback uses the system volume
-  std::string menuMusic = "../Audio Files/Music/MENU.wav";
-  std::string pulseMusic = "../Audio Files/Music/PULSE.wav";
-  std::string driftMusic = "../Audio Files/Music/DRIFT.wav";
+    std::int32_t volume = 100;  // not read: playback uses the system volume
+    std::string menuMusic = "../Audio Files/Music/MENU.wav";
+    std::string pulseMusic = "../Audio Files/Music/PULSE.wav";
+    std::string driftMusic = "../Audio Files/Music/DRIFT.wav";
 
-  // Replaces whatever track is open by the file at path (relative to the working folder) and
-  // starts it from its beginning. A missing file prints "[Music] File not found: " and leaves
-  // the open track as it is.
-  void Play(const std::string& path) const;
-  // True exactly while the open track plays (not paused, not at its end). Prints nothing.
-  bool IsPlaying() const;
-  void Pause() const;
-  void Resume() const;
-  // Stops and closes the track; afterwards none is open.
-  void Stop() const;
+    // Replaces whatever track is open by the file at path (relative to the working folder) and
+    // starts it from its beginning. A missing file prints "[Music] File not found: " and leaves
+    // the open track as it is.
+    void Play(const std::string& path) const;
+    // True exactly while the open track plays (not paused, not at its end). Prints nothing.
+    bool IsPlaying() const;
+    void Pause() const;
+    void Resume() const;
+    // Stops and closes the track; afterwards none is open.
+    void Stop() const;
 };

@@ -20,84 +20,84 @@ namespace DRAW {
 // removing it shuts it down. The Vulkan objects it owns are destroyed by the shutdown
 // handler, never by the destructor: the registry moves and copies this record freely.
 struct VulkanRenderer {
-  GW::GRAPHICS::GVulkanSurface surface;
-  VkDevice device = VK_NULL_HANDLE;                  // owned by the surface
-  VkPhysicalDevice physicalDevice = VK_NULL_HANDLE;  // from the surface
-  VkRenderPass renderPass = VK_NULL_HANDLE;          // owned by the surface
-  VkShaderModule vertexShader = VK_NULL_HANDLE;
-  VkShaderModule fragmentShader = VK_NULL_HANDLE;
-  VkPipeline pipeline = VK_NULL_HANDLE;
-  VkPipelineLayout pipelineLayout = VK_NULL_HANDLE;
-  std::array<float, 16> projection{};  // row-major, for row vectors
-  VkDescriptorSetLayout descriptorSetLayout = VK_NULL_HANDLE;
-  VkDescriptorPool descriptorPool = VK_NULL_HANDLE;
-  VkDescriptorPool imguiDescriptorPool = VK_NULL_HANDLE;
-  std::vector<VkDescriptorSet> descriptorSets;  // one per swap-chain image
-  std::array<VkClearValue, 2> clearValues{};    // colour, then depth/stencil
+    GW::GRAPHICS::GVulkanSurface surface;
+    VkDevice device = VK_NULL_HANDLE;  // owned by the surface
+    VkPhysicalDevice physicalDevice = VK_NULL_HANDLE;  // from the surface
+    VkRenderPass renderPass = VK_NULL_HANDLE;  // owned by the surface
+    VkShaderModule vertexShader = VK_NULL_HANDLE;
+    VkShaderModule fragmentShader = VK_NULL_HANDLE;
+    VkPipeline pipeline = VK_NULL_HANDLE;
+    VkPipelineLayout pipelineLayout = VK_NULL_HANDLE;
+    std::array<float, 16> projection{};  // row-major, for row vectors
+    VkDescriptorSetLayout descriptorSetLayout = VK_NULL_HANDLE;
+    VkDescriptorPool descriptorPool = VK_NULL_HANDLE;
+    VkDescriptorPool imguiDescriptorPool = VK_NULL_HANDLE;
+    std::vector<VkDescriptorSet> descriptorSets;  // one per swap-chain image
+    std::array<VkClearValue, 2> clearValues{};  // colour, then depth/stencil
 
-  VulkanRenderer() = default;
-  VulkanRenderer(VulkanRenderer&&) noexcept = default;
-  VulkanRenderer& operator=(VulkanRenderer&&) noexcept = default;
-  // A copy must not keep the surface alive: only the registry's own record owns it.
-  VulkanRenderer(const VulkanRenderer& other) { *this = other; }
-  VulkanRenderer& operator=(const VulkanRenderer& other) {
-    if (this == &other) return *this;
-    surface = other.surface.WeakReference();
-    device = other.device;
-    physicalDevice = other.physicalDevice;
-    renderPass = other.renderPass;
-    vertexShader = other.vertexShader;
-    fragmentShader = other.fragmentShader;
-    pipeline = other.pipeline;
-    pipelineLayout = other.pipelineLayout;
-    projection = other.projection;
-    descriptorSetLayout = other.descriptorSetLayout;
-    descriptorPool = other.descriptorPool;
-    imguiDescriptorPool = other.imguiDescriptorPool;
-    descriptorSets = other.descriptorSets;
-    clearValues = other.clearValues;
-    return *this;
-  }
+    VulkanRenderer() = default;
+    VulkanRenderer(VulkanRenderer&&) noexcept = default;
+    VulkanRenderer& operator=(VulkanRenderer&&) noexcept = default;
+    // A copy must not keep the surface alive: only the registry's own record owns it.
+    VulkanRenderer(const VulkanRenderer& other) { *this = other; }
+    VulkanRenderer& operator=(const VulkanRenderer& other) {
+        if (this == &other) return *this;
+        surface = other.surface.WeakReference();
+        device = other.device;
+        physicalDevice = other.physicalDevice;
+        renderPass = other.renderPass;
+        vertexShader = other.vertexShader;
+        fragmentShader = other.fragmentShader;
+        pipeline = other.pipeline;
+        pipelineLayout = other.pipelineLayout;
+        projection = other.projection;
+        descriptorSetLayout = other.descriptorSetLayout;
+        descriptorPool = other.descriptorPool;
+        imguiDescriptorPool = other.imguiDescriptorPool;
+        descriptorSets = other.descriptorSets;
+        clearValues = other.clearValues;
+        return *this;
+    }
 };
 
 // One storage buffer of instance records per swap-chain image; capacity in records, only
 // ever doubled.
 struct VulkanGPUInstanceBuffer {
-  uint64_t capacity = 0;
-  std::vector<VkBuffer> buffers;
-  std::vector<VkDeviceMemory> memories;
+    uint64_t capacity = 0;
+    std::vector<VkBuffer> buffers;
+    std::vector<VkDeviceMemory> memories;
 };
 
 // One uniform buffer holding SceneData per swap-chain image.
 struct VulkanUniformBuffer {
-  std::vector<VkBuffer> buffers;
-  std::vector<VkDeviceMemory> memories;
+    std::vector<VkBuffer> buffers;
+    std::vector<VkDeviceMemory> memories;
 };
 
 // The uniform block the shaders read at binding 0 (192 bytes, GPU layout).
 struct SceneData {
-  std::array<float, 4> sunDirection{};
-  std::array<float, 4> sunColor{};
-  std::array<float, 4> sunAmbient{};
-  std::array<float, 4> camPos{};
-  std::array<float, 16> view{};        // inverse of the camera matrix
-  std::array<float, 16> projection{};  // the renderer's projection
+    std::array<float, 4> sunDirection{};
+    std::array<float, 4> sunColor{};
+    std::array<float, 4> sunAmbient{};
+    std::array<float, 4> camPos{};
+    std::array<float, 16> view{};  // inverse of the camera matrix
+    std::array<float, 16> projection{};  // the renderer's projection
 };
 static_assert(sizeof(SceneData) == 192, "the shaders read a 192-byte scene block");
 
 // The background image as a sampled Vulkan image registered with the UI back end.
 struct TextureData {
-  VkDescriptorSet textureId = VK_NULL_HANDLE;  // the UI back end's texture handle
-  int32_t width = 0;
-  int32_t height = 0;
-  int32_t channels = 0;
-  VkImageView imageView = VK_NULL_HANDLE;
-  VkImage image = VK_NULL_HANDLE;
-  VkDeviceMemory imageMemory = VK_NULL_HANDLE;
-  VkSampler sampler = VK_NULL_HANDLE;
-  VkBuffer stagingBuffer = VK_NULL_HANDLE;
-  VkDeviceMemory stagingMemory = VK_NULL_HANDLE;
-  VkCommandPool commandPool = VK_NULL_HANDLE;
+    VkDescriptorSet textureId = VK_NULL_HANDLE;  // the UI back end's texture handle
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t channels = 0;
+    VkImageView imageView = VK_NULL_HANDLE;
+    VkImage image = VK_NULL_HANDLE;
+    VkDeviceMemory imageMemory = VK_NULL_HANDLE;
+    VkSampler sampler = VK_NULL_HANDLE;
+    VkBuffer stagingBuffer = VK_NULL_HANDLE;
+    VkDeviceMemory stagingMemory = VK_NULL_HANDLE;
+    VkCommandPool commandPool = VK_NULL_HANDLE;
 };
 
 // ---- Application shell ----
@@ -105,7 +105,7 @@ struct TextureData {
 // Start-up settings of the renderer, consumed when DRAW::VulkanRenderer is emplaced.
 struct VulkanRendererInitialization {
     std::string vertexShader;  // path of the vertex shader source
-    std::string pixelShader;   // path of the pixel shader source
+    std::string pixelShader;  // path of the pixel shader source
     VkClearColorValue clearColor{{0.1f, 0.1f, 0.15f, 1.0f}};
     VkClearDepthStencilValue depthStencil{1.0f, 0u};
     float fovDegrees = 75.0f;

@@ -17,9 +17,9 @@ enum PieceColor : int32_t { RED = 0, BLUE = 1, YELLOW = 2, GREEN = 3, NONE = 4 }
 // Where the right half of a packet stands relative to its left half (the pivot).
 enum PacketOrientation : int32_t {
     HORIZONTAL_LR = 0,  // right half one column to the right
-    VERTICAL_UD = 1,    // right half one row up
+    VERTICAL_UD = 1,  // right half one row up
     HORIZONTAL_RL = 2,  // right half one column to the left
-    VERTICAL_DU = 3,    // right half one row down
+    VERTICAL_DU = 3,  // right half one row down
 };
 
 // The board: cells[row][col] holds the piece standing there, or entt::null.
@@ -143,45 +143,45 @@ namespace GAME {
 
 // Flight of a matched piece between its match and its destruction.
 struct ExplodingAnimation {
-  float timer = 0.0f;
-  float duration = 0.5f;
-  float startPosition[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-  float velocity[3] = {0.0f, 0.0f, 0.0f};
-  float rotationSpeed = 0.0f;
-  bool isVirus = false;
-  int32_t color = 4;
+    float timer = 0.0f;
+    float duration = 0.5f;
+    float startPosition[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    float velocity[3] = {0.0f, 0.0f, 0.0f};
+    float rotationSpeed = 0.0f;
+    bool isVirus = false;
+    int32_t color = 4;
 };
 
 struct Player {};
 
 struct Health {
-  int32_t hitpoints = 0;
+    int32_t hitpoints = 0;
 };
 
 // Glow of the player's meshes after a virus is cleared; one entity, reused by every flash.
 struct PlayerMaskFlash {
-  float timer = 0.0f;
-  float duration = 0.0f;
-  float flashColor[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-  float intensity = 0.0f;
-  bool active = false;
+    float timer = 0.0f;
+    float duration = 0.0f;
+    float flashColor[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    float intensity = 0.0f;
+    bool active = false;
 };
 
 // Context variable: where the running game stands among the levels.
 struct LevelProgress {
-  int32_t currentLevel = 1;
-  int32_t maxLevels = 20;
-  bool levelComplete = false;
-  float completeTimer = 0.0f;
-  float nextLevelDelay = 2.0f;
+    int32_t currentLevel = 1;
+    int32_t maxLevels = 20;
+    bool levelComplete = false;
+    float completeTimer = 0.0f;
+    float nextLevelDelay = 2.0f;
 };
 
 // Context variable: this game's one decision about the local high-score table, taken when
 // the game ends. The game-over screen reads it rather than testing the file again, which
 // would find the game's own row and record a second one. Gone while no game has ended.
 struct LocalHighScoreDecision {
-  bool qualifies = false;  // the score made the local table
-  bool recorded = false;   // the "PLR" row was written to the file
+    bool qualifies = false;  // the score made the local table
+    bool recorded = false;  // the "PLR" row was written to the file
 };
 
 }  // namespace GAME

@@ -8,8 +8,12 @@
 
 class GameConfig;
 struct ImFont;
-namespace UTIL { struct Input; }
-namespace httplib { class Client; }
+namespace UTIL {
+struct Input;
+}
+namespace httplib {
+class Client;
+}
 
 namespace UI {
 
@@ -32,7 +36,7 @@ enum class UIState : int32_t {
 struct UIManager {
     UIState state = UIState::MAIN_MENU;
     ImFont* defaultFont = nullptr;
-    ImFont* bodyFont = nullptr;   // menu font at 32 px
+    ImFont* bodyFont = nullptr;  // menu font at 32 px
     ImFont* titleFont = nullptr;  // menu font at 72 px
     std::shared_ptr<GameConfig> config;
     UTIL::Input* input = nullptr;
@@ -48,8 +52,8 @@ enum class MusicType : int32_t { PULSE = 0, DRIFT = 1, OFF = 2 };
 // the options screen is first drawn.
 struct OptionsState {
     int32_t virusLevel = 1;  // 1 to 20
-    int32_t speed = 1;       // SpeedSetting
-    int32_t musicType = 0;   // MusicType
+    int32_t speed = 1;  // SpeedSetting
+    int32_t musicType = 0;  // MusicType
 };
 
 // Dispatcher event: start a new game.
@@ -93,7 +97,7 @@ struct InitialEntryState {
     int32_t rank = 0;
     char initials[4] = {'A', 'A', 'A', '\0'};
     int32_t selectedLetter = 0;  // 0 to 2
-    float blinkTimer = 0.0f;     // seconds; pulses the selected letter
+    float blinkTimer = 0.0f;  // seconds; pulses the selected letter
 };
 
 // Context variable: how far the credits have scrolled. Made by the credits screen's first

@@ -36,15 +36,15 @@ struct Input {
 
 // The key and button codes the game polls (GInput::QueryKeyState).
 enum InputCode : int {
-    ESCAPE = GW::INPUT::G_KEY_ESCAPE,        // 1
-    ENTER = GW::INPUT::G_KEY_ENTER,          // 8
-    SPACE = GW::INPUT::G_KEY_SPACE,          // 23
-    UP = GW::INPUT::G_KEY_UP,                // 29
-    LEFT = GW::INPUT::G_KEY_LEFT,            // 31
-    RIGHT = GW::INPUT::G_KEY_RIGHT,          // 32
-    DOWN = GW::INPUT::G_KEY_DOWN,            // 34
-    MOUSE_LEFT = GW::INPUT::G_BUTTON_LEFT,   // 200
-    MOUSE_RIGHT = GW::INPUT::G_BUTTON_RIGHT, // 201
+    ESCAPE = GW::INPUT::G_KEY_ESCAPE,  // 1
+    ENTER = GW::INPUT::G_KEY_ENTER,  // 8
+    SPACE = GW::INPUT::G_KEY_SPACE,  // 23
+    UP = GW::INPUT::G_KEY_UP,  // 29
+    LEFT = GW::INPUT::G_KEY_LEFT,  // 31
+    RIGHT = GW::INPUT::G_KEY_RIGHT,  // 32
+    DOWN = GW::INPUT::G_KEY_DOWN,  // 34
+    MOUSE_LEFT = GW::INPUT::G_BUTTON_LEFT,  // 200
+    MOUSE_RIGHT = GW::INPUT::G_BUTTON_RIGHT,  // 201
 };
 
 }  // namespace UTIL

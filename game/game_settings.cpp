@@ -10,8 +10,7 @@ namespace {
 
 GameConfig& RequireConfig(entt::registry& registry) {
     auto* config = registry.ctx().find<UTIL::Config>();
-    if (config == nullptr || !config->gameConfig)
-        throw std::out_of_range("no configuration loaded");
+    if (config == nullptr || !config->gameConfig) throw std::out_of_range("no configuration loaded");
     return *config->gameConfig;
 }
 
@@ -33,7 +32,5 @@ float ReadConfigFloat(entt::registry& registry, const std::string& section, cons
 float ReadCellSizeOrDefault(entt::registry& registry) {
     try {
         return ReadConfigFloat(registry, "Grid", "cellSize");
-    } catch (const std::exception&) {
-        return 2.0f;
-    }
+    } catch (const std::exception&) { return 2.0f; }
 }

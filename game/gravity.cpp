@@ -29,14 +29,10 @@ struct ActiveHalves {
 
 using HandledSet = std::unordered_set<std::uint32_t>;
 
-bool Handled(const HandledSet& handled, entt::entity entity) {
-    return handled.count(entt::to_integral(entity)) != 0;
-}
+bool Handled(const HandledSet& handled, entt::entity entity) { return handled.count(entt::to_integral(entity)) != 0; }
 void MarkHandled(HandledSet& handled, entt::entity entity) { handled.insert(entt::to_integral(entity)); }
 
-bool Holds(entt::entity cell, entt::entity entity) {
-    return entt::to_integral(cell) == entt::to_integral(entity);
-}
+bool Holds(entt::entity cell, entt::entity entity) { return entt::to_integral(cell) == entt::to_integral(entity); }
 
 // A resting piece holds up what stands on it; a falling or matched one does not.
 bool IsSupportingPiece(entt::registry& registry, entt::entity entity) {
@@ -173,14 +169,12 @@ struct GravityStep {
 
         const bool canFall = CellLetsThrough(registry, PieceBelow(registry, grid, row, col), partner);
         bool partnerCanFollow = true;
-        const GAME::GridCell* partnerCell =
-            partner == entt::null ? nullptr : registry.try_get<GAME::GridCell>(partner);
+        const GAME::GridCell* partnerCell = partner == entt::null ? nullptr : registry.try_get<GAME::GridCell>(partner);
         if (partnerCell != nullptr) {
             if (partnerCell->row <= 0) {
                 partnerCanFollow = false;
             } else if (IsInsideGrid(grid, partnerCell->row - 1, partnerCell->col)) {
-                partnerCanFollow =
-                    CellLetsThrough(registry, grid.cells[partnerCell->row - 1][partnerCell->col], piece);
+                partnerCanFollow = CellLetsThrough(registry, grid.cells[partnerCell->row - 1][partnerCell->col], piece);
             }
         }
 

@@ -19,13 +19,11 @@ void Grid::SafeSetCell(entt::registry& registry, int32_t row, int32_t col, entt:
         return;
     }
     if (entity == entt::null) {
-        std::cout << "[Grid] ERROR: SafeSetCell called with null entity at (" << row << "," << col
-                  << ")\n";
+        std::cout << "[Grid] ERROR: SafeSetCell called with null entity at (" << row << "," << col << ")\n";
         return;
     }
     if (!registry.valid(entity)) {
-        std::cout << "[Grid] ERROR: SafeSetCell called with invalid entity at (" << row << ","
-                  << col << ")\n";
+        std::cout << "[Grid] ERROR: SafeSetCell called with invalid entity at (" << row << "," << col << ")\n";
         return;
     }
     const auto id = entt::to_integral(entity);
@@ -37,8 +35,8 @@ void Grid::SafeSetCell(entt::registry& registry, int32_t row, int32_t col, entt:
         if (oldRow >= 0 && oldRow < rows && oldCol >= 0 && oldCol < cols &&
             entt::to_integral(cells[oldRow][oldCol]) == id) {
             cells[oldRow][oldCol] = entt::null;
-            std::cout << "[Grid] SafeSetCell: Cleared old position (" << oldRow << "," << oldCol
-                      << ") for entity " << id << "\n";
+            std::cout << "[Grid] SafeSetCell: Cleared old position (" << oldRow << "," << oldCol << ") for entity "
+                      << id << "\n";
         }
         cell->row = row;
         cell->col = col;
@@ -56,8 +54,7 @@ GAME::Grid& CreateGameGrid(int32_t rows, int32_t cols) {
     grid->rows = rows;
     grid->cols = cols;
     // A non-positive size gives an empty board rather than a failed allocation.
-    grid->cells.assign(rows > 0 ? rows : 0,
-                       std::vector<entt::entity>(cols > 0 ? cols : 0, entt::entity{entt::null}));
+    grid->cells.assign(rows > 0 ? rows : 0, std::vector<entt::entity>(cols > 0 ? cols : 0, entt::entity{entt::null}));
     gameGrid = std::move(grid);
     return *gameGrid;
 }

@@ -9,9 +9,7 @@ namespace {
 
 // Orders entities by their whole 32-bit identifier, as an unsigned number.
 struct ByIdentifier {
-    bool operator()(entt::entity a, entt::entity b) const {
-        return entt::to_integral(a) < entt::to_integral(b);
-    }
+    bool operator()(entt::entity a, entt::entity b) const { return entt::to_integral(a) < entt::to_integral(b); }
 };
 using EntitySet = std::set<entt::entity, ByIdentifier>;
 

@@ -101,9 +101,7 @@ entt::entity CreatePreviewMesh(entt::registry& registry, int32_t color, bool isL
     return preview;
 }
 
-void DestroyPreviewMesh(entt::registry& registry, entt::entity preview) {
-    DestroyWithMeshes(registry, preview);
-}
+void DestroyPreviewMesh(entt::registry& registry, entt::entity preview) { DestroyWithMeshes(registry, preview); }
 
 void UpdatePreviewSpin(entt::registry& registry) {
     const entt::entity previewEntity = CurrentPreviewEntity(registry);

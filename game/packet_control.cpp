@@ -14,9 +14,7 @@ namespace {
 // A turn needs a fresh press: holding the key turns the packet once.
 bool rotateKeyWasDown = false;
 
-float AddSeconds(float timer, double dt) {
-    return static_cast<float>(static_cast<double>(timer) + dt);
-}
+float AddSeconds(float timer, double dt) { return static_cast<float>(static_cast<double>(timer) + dt); }
 
 bool HalfCanBeSteered(entt::registry& registry, entt::entity half) {
     if (!registry.valid(half)) return false;
@@ -29,9 +27,7 @@ std::optional<float> ConfiguredFallSpeed(entt::registry& registry) {
     if (!HasConfig(registry)) return std::nullopt;
     try {
         return ReadConfigFloat(registry, "Gameplay", "fallSpeed");
-    } catch (const std::exception&) {
-        return std::nullopt;
-    }
+    } catch (const std::exception&) { return std::nullopt; }
 }
 
 // The factor chosen on the options screen; 1.0 before that screen was first drawn.
@@ -62,8 +58,7 @@ void UpdatePacketControl(entt::registry& registry, GAME::Grid& grid, double dt) 
     auto* packet = registry.ctx().find<GAME::ActivePacket>();
     auto* control = registry.ctx().find<GAME::PacketControl>();
     if (packet == nullptr || control == nullptr) return;
-    if (!HalfCanBeSteered(registry, packet->leftHalf) || !HalfCanBeSteered(registry, packet->rightHalf))
-        return;
+    if (!HalfCanBeSteered(registry, packet->leftHalf) || !HalfCanBeSteered(registry, packet->rightHalf)) return;
 
     const float cellSize = ReadCellSizeOrDefault(registry);
 

@@ -37,8 +37,7 @@ bool CanPacketMoveDown(entt::registry& registry, GAME::Grid& grid, const GAME::A
     return !blocked;
 }
 
-void MovePacketDown(entt::registry& registry, GAME::Grid& grid, const GAME::ActivePacket& packet,
-                    float cellSize) {
+void MovePacketDown(entt::registry& registry, GAME::Grid& grid, const GAME::ActivePacket& packet, float cellSize) {
     const entt::entity halves[2] = {packet.leftHalf, packet.rightHalf};
     for (entt::entity half : halves) {
         if (!registry.valid(half) || !registry.all_of<GAME::Transform, GAME::GridCell>(half)) return;

@@ -9,5 +9,4 @@
 bool CanPacketMoveDown(entt::registry& registry, GAME::Grid& grid, const GAME::ActivePacket& packet);
 
 // Moves both halves one row down, in the grid and in the world.
-void MovePacketDown(entt::registry& registry, GAME::Grid& grid, const GAME::ActivePacket& packet,
-                    float cellSize);
+void MovePacketDown(entt::registry& registry, GAME::Grid& grid, const GAME::ActivePacket& packet, float cellSize);

@@ -14,8 +14,8 @@ bool HalvesCanMove(entt::registry& registry, const GAME::ActivePacket& packet) {
 }
 
 // Writes the halves at their new positions: grid (rows on the board only), GridCell, world.
-void PlaceHalves(entt::registry& registry, GAME::Grid& grid, const GAME::ActivePacket& packet,
-                 int32_t leftRow, int32_t leftCol, int32_t rightRow, int32_t rightCol, float cellSize) {
+void PlaceHalves(entt::registry& registry, GAME::Grid& grid, const GAME::ActivePacket& packet, int32_t leftRow,
+                 int32_t leftCol, int32_t rightRow, int32_t rightCol, float cellSize) {
     auto& leftCell = registry.get<GAME::GridCell>(packet.leftHalf);
     leftCell.row = leftRow;
     leftCell.col = leftCol;
@@ -23,8 +23,7 @@ void PlaceHalves(entt::registry& registry, GAME::Grid& grid, const GAME::ActiveP
     rightCell.row = rightRow;
     rightCell.col = rightCol;
     if (leftRow >= 0 && leftRow < grid.rows) grid.SafeSetCell(registry, leftRow, leftCol, packet.leftHalf);
-    if (rightRow >= 0 && rightRow < grid.rows)
-        grid.SafeSetCell(registry, rightRow, rightCol, packet.rightHalf);
+    if (rightRow >= 0 && rightRow < grid.rows) grid.SafeSetCell(registry, rightRow, rightCol, packet.rightHalf);
     SetTranslationToCell(registry.get<GAME::Transform>(packet.leftHalf).matrix, leftRow, leftCol, cellSize);
     registry.patch<GAME::Transform>(packet.leftHalf);
     SetTranslationToCell(registry.get<GAME::Transform>(packet.rightHalf).matrix, rightRow, rightCol, cellSize);
@@ -53,28 +52,26 @@ struct RotationAttempt {
     int32_t nextOrientation;
 };
 
-bool TryRotationPosition(const RotationAttempt& attempt, int32_t leftRow, int32_t leftCol,
-                         int32_t rightRow, int32_t rightCol) {
+bool TryRotationPosition(const RotationAttempt& attempt, int32_t leftRow, int32_t leftCol, int32_t rightRow,
+                         int32_t rightCol) {
     const PacketCells cleared =
         ClearPacketCells(attempt.registry, attempt.grid, attempt.packet.leftHalf, attempt.packet.rightHalf);
     if (!AreCellsFree(attempt.grid, leftRow, leftCol, rightRow, rightCol)) {
         RestorePacketCells(cleared);
-        std::cout << "[Rotate] Position blocked: L(" << leftRow << "," << leftCol << ") R(" << rightRow
-                  << "," << rightCol << ")\n";
+        std::cout << "[Rotate] Position blocked: L(" << leftRow << "," << leftCol << ") R(" << rightRow << ","
+                  << rightCol << ")\n";
         return false;
     }
-    PlaceHalves(attempt.registry, attempt.grid, attempt.packet, leftRow, leftCol, rightRow, rightCol,
-                attempt.cellSize);
+    PlaceHalves(attempt.registry, attempt.grid, attempt.packet, leftRow, leftCol, rightRow, rightCol, attempt.cellSize);
     attempt.packet.orientation = attempt.nextOrientation;
-    std::cout << "[Rotate] SUCCESS at L(" << leftRow << "," << leftCol << ") R(" << rightRow << ","
-              << rightCol << ")\n";
+    std::cout << "[Rotate] SUCCESS at L(" << leftRow << "," << leftCol << ") R(" << rightRow << "," << rightCol
+              << ")\n";
     return true;
 }
 
 }  // namespace
 
-PacketCells ClearPacketCells(entt::registry& registry, GAME::Grid& grid, entt::entity left,
-                             entt::entity right) {
+PacketCells ClearPacketCells(entt::registry& registry, GAME::Grid& grid, entt::entity left, entt::entity right) {
     PacketCells cleared;
     cleared.grid = &grid;
     if (registry.valid(left)) {
@@ -132,8 +129,8 @@ bool ShiftPacketHorizontally(entt::registry& registry, GAME::Grid& grid, const G
         return false;
     }
     PlaceHalves(registry, grid, packet, left.row, leftCol, right.row, rightCol, cellSize);
-    std::cout << "[Move] Horizontal shift " << (direction > 0 ? "RIGHT" : "LEFT") << " - L(" << left.row
-              << "," << leftCol << ") R(" << right.row << "," << rightCol << ")\n";
+    std::cout << "[Move] Horizontal shift " << (direction > 0 ? "RIGHT" : "LEFT") << " - L(" << left.row << ","
+              << leftCol << ") R(" << right.row << "," << rightCol << ")\n";
     return true;
 }
 

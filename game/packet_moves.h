@@ -18,8 +18,7 @@ struct PacketCells {
 };
 
 // Empties the cells the two halves record (whatever they hold) and remembers their content.
-PacketCells ClearPacketCells(entt::registry& registry, GAME::Grid& grid, entt::entity left,
-                             entt::entity right);
+PacketCells ClearPacketCells(entt::registry& registry, GAME::Grid& grid, entt::entity left, entt::entity right);
 // Puts back what ClearPacketCells took out.
 void RestorePacketCells(const PacketCells& cleared);
 

@@ -29,10 +29,22 @@ void ApplyColorTint(H2B::ATTRIBUTES& material, int32_t color) {
     Rgb diffuse{1.0f, 1.0f, 1.0f};
     Rgb emissive{0.2f, 0.2f, 0.2f};
     switch (color) {
-        case GAME::RED: diffuse = {1.0f, 0.0f, 0.0f}; emissive = {0.4f, 0.0f, 0.0f}; break;
-        case GAME::BLUE: diffuse = {0.0f, 0.4f, 1.0f}; emissive = {0.0f, 0.2f, 0.4f}; break;
-        case GAME::YELLOW: diffuse = {1.0f, 1.0f, 0.0f}; emissive = {0.4f, 0.4f, 0.0f}; break;
-        case GAME::GREEN: diffuse = {0.0f, 1.0f, 0.0f}; emissive = {0.0f, 0.4f, 0.0f}; break;
+        case GAME::RED:
+            diffuse = {1.0f, 0.0f, 0.0f};
+            emissive = {0.4f, 0.0f, 0.0f};
+            break;
+        case GAME::BLUE:
+            diffuse = {0.0f, 0.4f, 1.0f};
+            emissive = {0.0f, 0.2f, 0.4f};
+            break;
+        case GAME::YELLOW:
+            diffuse = {1.0f, 1.0f, 0.0f};
+            emissive = {0.4f, 0.4f, 0.0f};
+            break;
+        case GAME::GREEN:
+            diffuse = {0.0f, 1.0f, 0.0f};
+            emissive = {0.0f, 0.4f, 0.0f};
+            break;
         default: break;
     }
     SetRgb(material.diffuse, diffuse);

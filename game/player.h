@@ -11,7 +11,7 @@
 
 // Emissive colour of each player mesh as it was before the running flash tinted it.
 struct MaskFlashOriginal {
-  H2B::VECTOR emissive;
+    H2B::VECTOR emissive;
 };
 extern std::map<entt::entity, MaskFlashOriginal> maskFlashOriginals;
 

@@ -43,15 +43,13 @@ void SeedViruses(entt::registry& registry, GAME::Grid& grid, int32_t count) {
             const int32_t color = colorDraw(engine);
             CreateVirus(registry, grid, row, col, color);
             ++spawned;
-            std::cout << "[Virus] #" << spawned << " spawned at (" << row << "," << col << ") - "
-                      << ColorName(color) << "\n";
+            std::cout << "[Virus] #" << spawned << " spawned at (" << row << "," << col << ") - " << ColorName(color)
+                      << "\n";
         }
     }
 
-    std::cout << "\n[Virus] RESULT: " << spawned << "/" << count << " viruses spawned in " << attempts
-              << " attempts\n";
-    if (spawned < count)
-        std::cout << "[Virus] WARNING: Could not spawn all viruses (grid may be too small or full)\n";
+    std::cout << "\n[Virus] RESULT: " << spawned << "/" << count << " viruses spawned in " << attempts << " attempts\n";
+    if (spawned < count) std::cout << "[Virus] WARNING: Could not spawn all viruses (grid may be too small or full)\n";
 }
 
 entt::entity CreateVirus(entt::registry& registry, GAME::Grid& grid, int32_t row, int32_t col, int32_t color) {

@@ -38,8 +38,7 @@ void NormaliseNormals(std::vector<H2B::VERTEX>& vertices) {
 
 // The material a mesh is drawn with: its model's material at that position in the level's
 // materials, or the default block when the position lies beyond them.
-H2B::ATTRIBUTES MeshMaterial(const CPULevelData& store, const DRAW::LevelModel& model,
-                             const H2B::MESH& mesh) {
+H2B::ATTRIBUTES MeshMaterial(const CPULevelData& store, const DRAW::LevelModel& model, const H2B::MESH& mesh) {
     uint64_t position = uint64_t{model.materialStart} + mesh.materialIndex;
     if (position < store.materials.size()) return store.materials[position].attributes;
     return DefaultMaterial();
@@ -67,11 +66,9 @@ void UploadGPULevel(entt::registry& registry, entt::entity entity) {
             const H2B::MESH& mesh = store.meshes[model.meshStart + k];
             entt::entity meshEntity = registry.create();
             registry.emplace<DRAW::GeometryData>(
-                meshEntity, DRAW::GeometryData{mesh.drawInfo.indexOffset + model.indexStart,
-                                               mesh.drawInfo.indexCount,
+                meshEntity, DRAW::GeometryData{mesh.drawInfo.indexOffset + model.indexStart, mesh.drawInfo.indexCount,
                                                static_cast<int32_t>(model.vertexStart)});
-            registry.emplace<DRAW::GPUInstance>(meshEntity,
-                                                DRAW::GPUInstance{world, MeshMaterial(store, model, mesh)});
+            registry.emplace<DRAW::GPUInstance>(meshEntity, DRAW::GPUInstance{world, MeshMaterial(store, model, mesh)});
             meshEntities.push_back(meshEntity);
             // Models with a game type are templates the game copies; they are not drawn as they are.
             if (model.hasGameType) registry.emplace<DRAW::DoNotRender>(meshEntity);
@@ -81,8 +78,8 @@ void UploadGPULevel(entt::registry& registry, entt::entity entity) {
         UTIL::ModelEntry& entry = modelManager.models[object.name];
         entry.meshEntities = meshEntities;
         entry.collider = box;
-        std::cout << "Added model '" << object.name << "' to ModelManager with "
-                  << meshEntities.size() << " meshes" << std::endl;
+        std::cout << "Added model '" << object.name << "' to ModelManager with " << meshEntities.size() << " meshes"
+                  << std::endl;
 
         if (model.staticCollidable) {
             entt::entity collider = registry.create();

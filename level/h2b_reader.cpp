@@ -10,8 +10,8 @@ const char* Intern(std::set<std::string>& strings, const char* text) {
 
 }  // namespace
 
-void ImportH2BFiles(CPULevelData& store, const std::string& modelPath,
-                    const LevelFileModelTable& table, GW::SYSTEM::GLog log) {
+void ImportH2BFiles(CPULevelData& store, const std::string& modelPath, const LevelFileModelTable& table,
+                    GW::SYSTEM::GLog log) {
     log.WriteCategorized("MESSAGE", "Begin Importing .H2B File Data.");
     H2BReader reader;
 

@@ -10,5 +10,5 @@
 
 // Imports the file of every model of table, in key order, into store; unreadable files are
 // logged and skipped.
-void ImportH2BFiles(CPULevelData& store, const std::string& modelPath,
-                    const LevelFileModelTable& table, GW::SYSTEM::GLog log);
+void ImportH2BFiles(CPULevelData& store, const std::string& modelPath, const LevelFileModelTable& table,
+                    GW::SYSTEM::GLog log);

@@ -35,8 +35,7 @@ bool ReadLevelFile(const std::string& levelFile, LevelFileModelTable& table, GW:
     return true;
 }
 
-bool LoadLevel(CPULevelData& store, const std::string& levelFile, const std::string& modelPath,
-               GW::SYSTEM::GLog log) {
+bool LoadLevel(CPULevelData& store, const std::string& levelFile, const std::string& modelPath, GW::SYSTEM::GLog log) {
     log.WriteCategorized("EVENT", "LOADING GAME LEVEL [DATA ORIENTED]");
     store = CPULevelData{};
 

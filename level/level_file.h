@@ -12,5 +12,4 @@ bool ReadLevelFile(const std::string& levelFile, LevelFileModelTable& table, GW:
 
 // Empties store and fills it from the level file and the model folder; false when the level
 // file could not be read (the store is then left empty).
-bool LoadLevel(CPULevelData& store, const std::string& levelFile, const std::string& modelPath,
-               GW::SYSTEM::GLog log);
+bool LoadLevel(CPULevelData& store, const std::string& levelFile, const std::string& modelPath, GW::SYSTEM::GLog log);

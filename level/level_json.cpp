@@ -44,8 +44,8 @@ bool ReadBounds(const json& entity, std::array<std::array<float, 3>, 8>& bounds)
 
 std::string FormatBoundary(const std::array<std::array<float, 3>, 8>& bounds) {
     char line[512];
-    std::snprintf(line, sizeof line, "Boundary: Left %f Right %f Bottom %f Top %f Near %f Far %f",
-                  bounds[0][0], bounds[6][0], bounds[0][1], bounds[6][1], bounds[0][2], bounds[6][2]);
+    std::snprintf(line, sizeof line, "Boundary: Left %f Right %f Bottom %f Top %f Near %f Far %f", bounds[0][0],
+                  bounds[6][0], bounds[0][1], bounds[6][1], bounds[0][2], bounds[6][2]);
     return line;
 }
 

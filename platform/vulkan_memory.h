@@ -6,5 +6,4 @@
 #include <cstdint>
 
 // First memory type in the mask whose flags hold every wanted flag; UINT32_MAX when none fits.
-uint32_t FindMemoryTypeIndex(const VkPhysicalDeviceMemoryProperties& memory, uint32_t typeMask,
-                             uint32_t propertyFlags);
+uint32_t FindMemoryTypeIndex(const VkPhysicalDeviceMemoryProperties& memory, uint32_t typeMask, uint32_t propertyFlags);

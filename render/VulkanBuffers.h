@@ -23,9 +23,8 @@ void FreeUniformBuffers(entt::registry& registry, entt::entity entity);
 // the buffer, a fitting memory type, the allocation or the binding is missing; the result is
 // the failing call's (VK_ERROR_OUT_OF_DEVICE_MEMORY when no memory type fits). The buffer
 // systems cope with a null buffer and leave it untested.
-VkResult CreateGpuBuffer(VkPhysicalDevice physicalDevice, VkDevice device, uint64_t size,
-                         VkBufferUsageFlags usage, VkMemoryPropertyFlags properties, VkBuffer* buffer,
-                         VkDeviceMemory* memory);
+VkResult CreateGpuBuffer(VkPhysicalDevice physicalDevice, VkDevice device, uint64_t size, VkBufferUsageFlags usage,
+                         VkMemoryPropertyFlags properties, VkBuffer* buffer, VkDeviceMemory* memory);
 // Map, copy, unmap; the mapping's result.
 VkResult WriteGpuMemory(VkDevice device, VkDeviceMemory memory, const void* source, uint32_t size);
 // Emplaces the default DRAW::SceneData (sun, colours, the renderer's projection).

@@ -12,184 +12,182 @@
 #include "render/renderer_systems.h"
 
 bool ImageFitsDevice(VkPhysicalDevice physicalDevice, int width, int height) {
-  VkImageFormatProperties limits{};
-  if (vkGetPhysicalDeviceImageFormatProperties(physicalDevice, VK_FORMAT_R8G8B8A8_UNORM, VK_IMAGE_TYPE_2D,
-                                               VK_IMAGE_TILING_OPTIMAL,
-                                               VK_IMAGE_USAGE_TRANSFER_DST_BIT | VK_IMAGE_USAGE_SAMPLED_BIT, 0,
-                                               &limits) != VK_SUCCESS) {
-    return false;
-  }
-  const VkDeviceSize bytes = static_cast<VkDeviceSize>(width) * 4 * static_cast<VkDeviceSize>(height);
-  return width > 0 && height > 0 && static_cast<uint32_t>(width) <= limits.maxExtent.width &&
-         static_cast<uint32_t>(height) <= limits.maxExtent.height && bytes <= limits.maxResourceSize;
+    VkImageFormatProperties limits{};
+    if (vkGetPhysicalDeviceImageFormatProperties(
+            physicalDevice, VK_FORMAT_R8G8B8A8_UNORM, VK_IMAGE_TYPE_2D, VK_IMAGE_TILING_OPTIMAL,
+            VK_IMAGE_USAGE_TRANSFER_DST_BIT | VK_IMAGE_USAGE_SAMPLED_BIT, 0, &limits) != VK_SUCCESS) {
+        return false;
+    }
+    const VkDeviceSize bytes = static_cast<VkDeviceSize>(width) * 4 * static_cast<VkDeviceSize>(height);
+    return width > 0 && height > 0 && static_cast<uint32_t>(width) <= limits.maxExtent.width &&
+           static_cast<uint32_t>(height) <= limits.maxExtent.height && bytes <= limits.maxResourceSize;
 }
 
-bool LoadImageTexture(entt::registry& registry, entt::entity* entity, const char* path,
-                      DRAW::TextureData* texture) {
-  texture->channels = 4;
-  std::FILE* file = std::fopen(path, "rb");
-  if (!file) return false;
-  int fileChannels = 0;
-  stbi_uc* pixels = stbi_load_from_file(file, &texture->width, &texture->height, &fileChannels, 4);
-  std::fclose(file);
-  const auto& renderer = registry.get<DRAW::VulkanRenderer>(*entity);
-  // An image larger than the device can hold would be handed to Vulkan regardless, so it
-  // counts as one that cannot be decoded.
-  if (pixels && !ImageFitsDevice(renderer.physicalDevice, texture->width, texture->height)) {
+bool LoadImageTexture(entt::registry& registry, entt::entity* entity, const char* path, DRAW::TextureData* texture) {
+    texture->channels = 4;
+    std::FILE* file = std::fopen(path, "rb");
+    if (!file) return false;
+    int fileChannels = 0;
+    stbi_uc* pixels = stbi_load_from_file(file, &texture->width, &texture->height, &fileChannels, 4);
+    std::fclose(file);
+    const auto& renderer = registry.get<DRAW::VulkanRenderer>(*entity);
+    // An image larger than the device can hold would be handed to Vulkan regardless, so it
+    // counts as one that cannot be decoded.
+    if (pixels && !ImageFitsDevice(renderer.physicalDevice, texture->width, texture->height)) {
+        stbi_image_free(pixels);
+        pixels = nullptr;
+    }
+    if (!pixels) {
+        texture->width = 0;
+        texture->height = 0;
+        return false;
+    }
+
+    VkDevice device = renderer.device;
+    const VkDeviceSize byteSize = static_cast<VkDeviceSize>(texture->width) * 4 * texture->height;
+    const VkExtent3D extent{static_cast<uint32_t>(texture->width), static_cast<uint32_t>(texture->height), 1};
+
+    VkImageCreateInfo imageInfo{};
+
+    imageInfo.sType = VK_STRUCTURE_TYPE_IMAGE_CREATE_INFO;
+    imageInfo.imageType = VK_IMAGE_TYPE_2D;
+    imageInfo.format = VK_FORMAT_R8G8B8A8_UNORM;
+    imageInfo.extent = extent;
+    imageInfo.mipLevels = 1;
+    imageInfo.arrayLayers = 1;
+    imageInfo.samples = VK_SAMPLE_COUNT_1_BIT;
+    imageInfo.tiling = VK_IMAGE_TILING_OPTIMAL;
+    imageInfo.usage = VK_IMAGE_USAGE_TRANSFER_DST_BIT | VK_IMAGE_USAGE_SAMPLED_BIT;
+    imageInfo.sharingMode = VK_SHARING_MODE_EXCLUSIVE;
+    imageInfo.initialLayout = VK_IMAGE_LAYOUT_UNDEFINED;
+    VkResultCheck(vkCreateImage(device, &imageInfo, nullptr, &texture->image));
+
+    VkMemoryRequirements imageNeeds{};
+    vkGetImageMemoryRequirements(device, texture->image, &imageNeeds);
+    const uint32_t imageType =
+        FindMemoryType(registry, *entity, imageNeeds.memoryTypeBits, VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT);
+    if (imageType == UINT32_MAX) {
+        // An invalid type index must never reach the allocation.
+        std::cout << "[VulkanRenderer] No memory type fits the background image" << std::endl;
+        stbi_image_free(pixels);
+        return false;
+    }
+    VkMemoryAllocateInfo imageAllocate{};
+    imageAllocate.sType = VK_STRUCTURE_TYPE_MEMORY_ALLOCATE_INFO;
+    imageAllocate.allocationSize = imageNeeds.size;
+    imageAllocate.memoryTypeIndex = imageType;
+    VkResultCheck(vkAllocateMemory(device, &imageAllocate, nullptr, &texture->imageMemory));
+    VkResultCheck(vkBindImageMemory(device, texture->image, texture->imageMemory, 0));
+
+    VkImageViewCreateInfo viewInfo{};
+
+    viewInfo.sType = VK_STRUCTURE_TYPE_IMAGE_VIEW_CREATE_INFO;
+    viewInfo.image = texture->image;
+    viewInfo.viewType = VK_IMAGE_VIEW_TYPE_2D;
+    viewInfo.format = VK_FORMAT_R8G8B8A8_UNORM;
+    viewInfo.subresourceRange = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, 1};
+    VkResultCheck(vkCreateImageView(device, &viewInfo, nullptr, &texture->imageView));
+
+    VkSamplerCreateInfo samplerInfo{};
+
+    samplerInfo.sType = VK_STRUCTURE_TYPE_SAMPLER_CREATE_INFO;
+    samplerInfo.magFilter = VK_FILTER_LINEAR;
+    samplerInfo.minFilter = VK_FILTER_LINEAR;
+    samplerInfo.mipmapMode = VK_SAMPLER_MIPMAP_MODE_LINEAR;
+    samplerInfo.addressModeU = VK_SAMPLER_ADDRESS_MODE_REPEAT;
+    samplerInfo.addressModeV = VK_SAMPLER_ADDRESS_MODE_REPEAT;
+    samplerInfo.addressModeW = VK_SAMPLER_ADDRESS_MODE_REPEAT;
+    samplerInfo.mipLodBias = 0.0f;
+    samplerInfo.anisotropyEnable = VK_FALSE;
+    samplerInfo.maxAnisotropy = 1.0f;
+    samplerInfo.compareEnable = VK_FALSE;
+    samplerInfo.minLod = -1000.0f;
+    samplerInfo.maxLod = 1000.0f;
+    samplerInfo.borderColor = VK_BORDER_COLOR_FLOAT_TRANSPARENT_BLACK;
+    samplerInfo.unnormalizedCoordinates = VK_FALSE;
+    VkResultCheck(vkCreateSampler(device, &samplerInfo, nullptr, &texture->sampler));
+
+    texture->textureId =
+        ImGui_ImplVulkan_AddTexture(texture->sampler, texture->imageView, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL);
+
+    // Tested like every other step here: a failure writes its result and stops the program.
+    VkResultCheck(CreateGpuBuffer(renderer.physicalDevice, device, byteSize, VK_BUFFER_USAGE_TRANSFER_SRC_BIT,
+                                  VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT, &texture->stagingBuffer,
+                                  &texture->stagingMemory));
+
+    void* mapped = nullptr;
+    VkResultCheck(vkMapMemory(device, texture->stagingMemory, 0, byteSize, 0, &mapped));
+    std::memcpy(mapped, pixels, byteSize);
+    // The memory may not be coherent; a flush must cover whole atoms, so flush all of it.
+    VkMappedMemoryRange range{};
+    range.sType = VK_STRUCTURE_TYPE_MAPPED_MEMORY_RANGE;
+    range.memory = texture->stagingMemory;
+    range.offset = 0;
+    range.size = VK_WHOLE_SIZE;
+    VkResultCheck(vkFlushMappedMemoryRanges(device, 1, &range));
+    vkUnmapMemory(device, texture->stagingMemory);
     stbi_image_free(pixels);
-    pixels = nullptr;
-  }
-  if (!pixels) {
-    texture->width = 0;
-    texture->height = 0;
-    return false;
-  }
 
-  VkDevice device = renderer.device;
-  const VkDeviceSize byteSize = static_cast<VkDeviceSize>(texture->width) * 4 * texture->height;
-  const VkExtent3D extent{static_cast<uint32_t>(texture->width), static_cast<uint32_t>(texture->height), 1};
+    const uint32_t queueFamily = ImGui_ImplVulkanH_SelectQueueFamilyIndex(renderer.physicalDevice);
+    VkCommandPoolCreateInfo poolInfo{};
+    poolInfo.sType = VK_STRUCTURE_TYPE_COMMAND_POOL_CREATE_INFO;
+    poolInfo.flags = VK_COMMAND_POOL_CREATE_TRANSIENT_BIT | VK_COMMAND_POOL_CREATE_RESET_COMMAND_BUFFER_BIT;
+    poolInfo.queueFamilyIndex = queueFamily;
+    VkResultCheck(vkCreateCommandPool(device, &poolInfo, nullptr, &texture->commandPool));
 
-  VkImageCreateInfo imageInfo{};
+    VkCommandBufferAllocateInfo allocate{};
 
-  imageInfo.sType = VK_STRUCTURE_TYPE_IMAGE_CREATE_INFO;
-  imageInfo.imageType = VK_IMAGE_TYPE_2D;
-  imageInfo.format = VK_FORMAT_R8G8B8A8_UNORM;
-  imageInfo.extent = extent;
-  imageInfo.mipLevels = 1;
-  imageInfo.arrayLayers = 1;
-  imageInfo.samples = VK_SAMPLE_COUNT_1_BIT;
-  imageInfo.tiling = VK_IMAGE_TILING_OPTIMAL;
-  imageInfo.usage = VK_IMAGE_USAGE_TRANSFER_DST_BIT | VK_IMAGE_USAGE_SAMPLED_BIT;
-  imageInfo.sharingMode = VK_SHARING_MODE_EXCLUSIVE;
-  imageInfo.initialLayout = VK_IMAGE_LAYOUT_UNDEFINED;
-  VkResultCheck(vkCreateImage(device, &imageInfo, nullptr, &texture->image));
+    allocate.sType = VK_STRUCTURE_TYPE_COMMAND_BUFFER_ALLOCATE_INFO;
+    allocate.commandPool = texture->commandPool;
+    allocate.level = VK_COMMAND_BUFFER_LEVEL_PRIMARY;
+    allocate.commandBufferCount = 1;
+    VkCommandBuffer commands = VK_NULL_HANDLE;
+    VkResultCheck(vkAllocateCommandBuffers(device, &allocate, &commands));
+    VkCommandBufferBeginInfo begin{};
+    begin.sType = VK_STRUCTURE_TYPE_COMMAND_BUFFER_BEGIN_INFO;
+    begin.flags = VK_COMMAND_BUFFER_USAGE_ONE_TIME_SUBMIT_BIT;
+    VkResultCheck(vkBeginCommandBuffer(commands, &begin));
 
-  VkMemoryRequirements imageNeeds{};
-  vkGetImageMemoryRequirements(device, texture->image, &imageNeeds);
-  const uint32_t imageType = FindMemoryType(registry, *entity, imageNeeds.memoryTypeBits,
-                                            VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT);
-  if (imageType == UINT32_MAX) {
-    // An invalid type index must never reach the allocation.
-    std::cout << "[VulkanRenderer] No memory type fits the background image" << std::endl;
-    stbi_image_free(pixels);
-    return false;
-  }
-  VkMemoryAllocateInfo imageAllocate{};
-  imageAllocate.sType = VK_STRUCTURE_TYPE_MEMORY_ALLOCATE_INFO;
-  imageAllocate.allocationSize = imageNeeds.size;
-  imageAllocate.memoryTypeIndex = imageType;
-  VkResultCheck(vkAllocateMemory(device, &imageAllocate, nullptr, &texture->imageMemory));
-  VkResultCheck(vkBindImageMemory(device, texture->image, texture->imageMemory, 0));
+    VkImageMemoryBarrier toTransfer{};
 
-  VkImageViewCreateInfo viewInfo{};
+    toTransfer.sType = VK_STRUCTURE_TYPE_IMAGE_MEMORY_BARRIER;
+    toTransfer.srcAccessMask = 0;
+    toTransfer.dstAccessMask = VK_ACCESS_TRANSFER_WRITE_BIT;
+    toTransfer.oldLayout = VK_IMAGE_LAYOUT_UNDEFINED;
+    toTransfer.newLayout = VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL;
+    toTransfer.srcQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
+    toTransfer.dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
+    toTransfer.image = texture->image;
+    toTransfer.subresourceRange = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, 1};
+    vkCmdPipelineBarrier(commands, VK_PIPELINE_STAGE_HOST_BIT, VK_PIPELINE_STAGE_TRANSFER_BIT, 0, 0, nullptr, 0,
+                         nullptr, 1, &toTransfer);
 
-  viewInfo.sType = VK_STRUCTURE_TYPE_IMAGE_VIEW_CREATE_INFO;
-  viewInfo.image = texture->image;
-  viewInfo.viewType = VK_IMAGE_VIEW_TYPE_2D;
-  viewInfo.format = VK_FORMAT_R8G8B8A8_UNORM;
-  viewInfo.subresourceRange = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, 1};
-  VkResultCheck(vkCreateImageView(device, &viewInfo, nullptr, &texture->imageView));
+    VkBufferImageCopy region{};
+    region.bufferOffset = 0;
+    region.bufferRowLength = 0;
+    region.bufferImageHeight = 0;
+    region.imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
+    region.imageOffset = {0, 0, 0};
+    region.imageExtent = extent;
+    vkCmdCopyBufferToImage(commands, texture->stagingBuffer, texture->image, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, 1,
+                           &region);
 
-  VkSamplerCreateInfo samplerInfo{};
+    VkImageMemoryBarrier toShader = toTransfer;
+    toShader.srcAccessMask = VK_ACCESS_TRANSFER_WRITE_BIT;
+    toShader.dstAccessMask = VK_ACCESS_SHADER_READ_BIT;
+    toShader.oldLayout = VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL;
+    toShader.newLayout = VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL;
+    vkCmdPipelineBarrier(commands, VK_PIPELINE_STAGE_TRANSFER_BIT, VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT, 0, 0, nullptr,
+                         0, nullptr, 1, &toShader);
 
-  samplerInfo.sType = VK_STRUCTURE_TYPE_SAMPLER_CREATE_INFO;
-  samplerInfo.magFilter = VK_FILTER_LINEAR;
-  samplerInfo.minFilter = VK_FILTER_LINEAR;
-  samplerInfo.mipmapMode = VK_SAMPLER_MIPMAP_MODE_LINEAR;
-  samplerInfo.addressModeU = VK_SAMPLER_ADDRESS_MODE_REPEAT;
-  samplerInfo.addressModeV = VK_SAMPLER_ADDRESS_MODE_REPEAT;
-  samplerInfo.addressModeW = VK_SAMPLER_ADDRESS_MODE_REPEAT;
-  samplerInfo.mipLodBias = 0.0f;
-  samplerInfo.anisotropyEnable = VK_FALSE;
-  samplerInfo.maxAnisotropy = 1.0f;
-  samplerInfo.compareEnable = VK_FALSE;
-  samplerInfo.minLod = -1000.0f;
-  samplerInfo.maxLod = 1000.0f;
-  samplerInfo.borderColor = VK_BORDER_COLOR_FLOAT_TRANSPARENT_BLACK;
-  samplerInfo.unnormalizedCoordinates = VK_FALSE;
-  VkResultCheck(vkCreateSampler(device, &samplerInfo, nullptr, &texture->sampler));
-
-  texture->textureId = ImGui_ImplVulkan_AddTexture(texture->sampler, texture->imageView,
-                                                   VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL);
-
-  // Tested like every other step here: a failure writes its result and stops the program.
-  VkResultCheck(CreateGpuBuffer(renderer.physicalDevice, device, byteSize, VK_BUFFER_USAGE_TRANSFER_SRC_BIT,
-                                VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT, &texture->stagingBuffer,
-                                &texture->stagingMemory));
-
-  void* mapped = nullptr;
-  VkResultCheck(vkMapMemory(device, texture->stagingMemory, 0, byteSize, 0, &mapped));
-  std::memcpy(mapped, pixels, byteSize);
-  // The memory may not be coherent; a flush must cover whole atoms, so flush all of it.
-  VkMappedMemoryRange range{};
-  range.sType = VK_STRUCTURE_TYPE_MAPPED_MEMORY_RANGE;
-  range.memory = texture->stagingMemory;
-  range.offset = 0;
-  range.size = VK_WHOLE_SIZE;
-  VkResultCheck(vkFlushMappedMemoryRanges(device, 1, &range));
-  vkUnmapMemory(device, texture->stagingMemory);
-  stbi_image_free(pixels);
-
-  const uint32_t queueFamily = ImGui_ImplVulkanH_SelectQueueFamilyIndex(renderer.physicalDevice);
-  VkCommandPoolCreateInfo poolInfo{};
-  poolInfo.sType = VK_STRUCTURE_TYPE_COMMAND_POOL_CREATE_INFO;
-  poolInfo.flags = VK_COMMAND_POOL_CREATE_TRANSIENT_BIT | VK_COMMAND_POOL_CREATE_RESET_COMMAND_BUFFER_BIT;
-  poolInfo.queueFamilyIndex = queueFamily;
-  VkResultCheck(vkCreateCommandPool(device, &poolInfo, nullptr, &texture->commandPool));
-
-  VkCommandBufferAllocateInfo allocate{};
-
-  allocate.sType = VK_STRUCTURE_TYPE_COMMAND_BUFFER_ALLOCATE_INFO;
-  allocate.commandPool = texture->commandPool;
-  allocate.level = VK_COMMAND_BUFFER_LEVEL_PRIMARY;
-  allocate.commandBufferCount = 1;
-  VkCommandBuffer commands = VK_NULL_HANDLE;
-  VkResultCheck(vkAllocateCommandBuffers(device, &allocate, &commands));
-  VkCommandBufferBeginInfo begin{};
-  begin.sType = VK_STRUCTURE_TYPE_COMMAND_BUFFER_BEGIN_INFO;
-  begin.flags = VK_COMMAND_BUFFER_USAGE_ONE_TIME_SUBMIT_BIT;
-  VkResultCheck(vkBeginCommandBuffer(commands, &begin));
-
-  VkImageMemoryBarrier toTransfer{};
-
-  toTransfer.sType = VK_STRUCTURE_TYPE_IMAGE_MEMORY_BARRIER;
-  toTransfer.srcAccessMask = 0;
-  toTransfer.dstAccessMask = VK_ACCESS_TRANSFER_WRITE_BIT;
-  toTransfer.oldLayout = VK_IMAGE_LAYOUT_UNDEFINED;
-  toTransfer.newLayout = VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL;
-  toTransfer.srcQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
-  toTransfer.dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
-  toTransfer.image = texture->image;
-  toTransfer.subresourceRange = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, 1};
-  vkCmdPipelineBarrier(commands, VK_PIPELINE_STAGE_HOST_BIT, VK_PIPELINE_STAGE_TRANSFER_BIT, 0, 0, nullptr, 0,
-                       nullptr, 1, &toTransfer);
-
-  VkBufferImageCopy region{};
-  region.bufferOffset = 0;
-  region.bufferRowLength = 0;
-  region.bufferImageHeight = 0;
-  region.imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
-  region.imageOffset = {0, 0, 0};
-  region.imageExtent = extent;
-  vkCmdCopyBufferToImage(commands, texture->stagingBuffer, texture->image, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL,
-                         1, &region);
-
-  VkImageMemoryBarrier toShader = toTransfer;
-  toShader.srcAccessMask = VK_ACCESS_TRANSFER_WRITE_BIT;
-  toShader.dstAccessMask = VK_ACCESS_SHADER_READ_BIT;
-  toShader.oldLayout = VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL;
-  toShader.newLayout = VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL;
-  vkCmdPipelineBarrier(commands, VK_PIPELINE_STAGE_TRANSFER_BIT, VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT, 0, 0,
-                       nullptr, 0, nullptr, 1, &toShader);
-
-  VkQueue queue = VK_NULL_HANDLE;
-  vkGetDeviceQueue(device, queueFamily, 0, &queue);
-  VkResultCheck(vkEndCommandBuffer(commands));
-  VkSubmitInfo submit{};
-  submit.sType = VK_STRUCTURE_TYPE_SUBMIT_INFO;
-  submit.commandBufferCount = 1;
-  submit.pCommandBuffers = &commands;
-  VkResultCheck(vkQueueSubmit(queue, 1, &submit, VK_NULL_HANDLE));
-  VkResultCheck(vkDeviceWaitIdle(device));
-  return true;
+    VkQueue queue = VK_NULL_HANDLE;
+    vkGetDeviceQueue(device, queueFamily, 0, &queue);
+    VkResultCheck(vkEndCommandBuffer(commands));
+    VkSubmitInfo submit{};
+    submit.sType = VK_STRUCTURE_TYPE_SUBMIT_INFO;
+    submit.commandBufferCount = 1;
+    submit.pCommandBuffers = &commands;
+    VkResultCheck(vkQueueSubmit(queue, 1, &submit, VK_NULL_HANDLE));
+    VkResultCheck(vkDeviceWaitIdle(device));
+    return true;
 }

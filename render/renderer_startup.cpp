@@ -30,226 +30,222 @@ namespace {
 
 // Compiles one HLSL source into a shader module; a failed or empty compilation is fatal,
 // because a renderer without its shaders would run on and draw nothing.
-VkShaderModule CompileShader(shaderc_compiler_t compiler, shaderc_compile_options_t options,
-                             VkDevice device, const std::string& source, shaderc_shader_kind kind,
-                             const char* inputName, const char* errorHeader) {
-  if (source.empty()) {
-    StopWithMessage(std::string(errorHeader) + "the shader source is empty\n");
-  }
-  shaderc_compilation_result_t result = shaderc_compile_into_spv(
-      compiler, source.c_str(), source.size(), kind, inputName, "main", options);
-  if (shaderc_result_get_compilation_status(result) != shaderc_compilation_status_success ||
-      shaderc_result_get_length(result) == 0) {
-    std::string message = std::string(errorHeader) + shaderc_result_get_error_message(result) + "\n";
+VkShaderModule CompileShader(shaderc_compiler_t compiler, shaderc_compile_options_t options, VkDevice device,
+                             const std::string& source, shaderc_shader_kind kind, const char* inputName,
+                             const char* errorHeader) {
+    if (source.empty()) { StopWithMessage(std::string(errorHeader) + "the shader source is empty\n"); }
+    shaderc_compilation_result_t result =
+        shaderc_compile_into_spv(compiler, source.c_str(), source.size(), kind, inputName, "main", options);
+    if (shaderc_result_get_compilation_status(result) != shaderc_compilation_status_success ||
+        shaderc_result_get_length(result) == 0) {
+        std::string message = std::string(errorHeader) + shaderc_result_get_error_message(result) + "\n";
+        shaderc_result_release(result);
+        StopWithMessage(message);
+    }
+    VkShaderModuleCreateInfo info{};
+    info.sType = VK_STRUCTURE_TYPE_SHADER_MODULE_CREATE_INFO;
+    info.codeSize = shaderc_result_get_length(result);
+    info.pCode = reinterpret_cast<const uint32_t*>(shaderc_result_get_bytes(result));
+    VkShaderModule module = VK_NULL_HANDLE;
+    VkResultCheck(vkCreateShaderModule(device, &info, nullptr, &module));
     shaderc_result_release(result);
-    StopWithMessage(message);
-  }
-  VkShaderModuleCreateInfo info{};
-  info.sType = VK_STRUCTURE_TYPE_SHADER_MODULE_CREATE_INFO;
-  info.codeSize = shaderc_result_get_length(result);
-  info.pCode = reinterpret_cast<const uint32_t*>(shaderc_result_get_bytes(result));
-  VkShaderModule module = VK_NULL_HANDLE;
-  VkResultCheck(vkCreateShaderModule(device, &info, nullptr, &module));
-  shaderc_result_release(result);
-  return module;
+    return module;
 }
 
 void CreateUIDescriptorPool(DRAW::VulkanRenderer& renderer) {
-  VkDescriptorPoolSize sizes[11];
-  for (int type = VK_DESCRIPTOR_TYPE_SAMPLER; type <= VK_DESCRIPTOR_TYPE_INPUT_ATTACHMENT; ++type)
-    sizes[type] = {static_cast<VkDescriptorType>(type), 1000};
-  VkDescriptorPoolCreateInfo info{};
-  info.sType = VK_STRUCTURE_TYPE_DESCRIPTOR_POOL_CREATE_INFO;
-  info.flags = VK_DESCRIPTOR_POOL_CREATE_FREE_DESCRIPTOR_SET_BIT;
-  info.maxSets = 1000 * 11;
-  info.poolSizeCount = 11;
-  info.pPoolSizes = sizes;
-  if (vkCreateDescriptorPool(renderer.device, &info, nullptr, &renderer.imguiDescriptorPool) != VK_SUCCESS) {
-    renderer.imguiDescriptorPool = VK_NULL_HANDLE;
-    throw std::runtime_error("Failed to create ImGui descriptor pool!");
-  }
+    VkDescriptorPoolSize sizes[11];
+    for (int type = VK_DESCRIPTOR_TYPE_SAMPLER; type <= VK_DESCRIPTOR_TYPE_INPUT_ATTACHMENT; ++type)
+        sizes[type] = {static_cast<VkDescriptorType>(type), 1000};
+    VkDescriptorPoolCreateInfo info{};
+    info.sType = VK_STRUCTURE_TYPE_DESCRIPTOR_POOL_CREATE_INFO;
+    info.flags = VK_DESCRIPTOR_POOL_CREATE_FREE_DESCRIPTOR_SET_BIT;
+    info.maxSets = 1000 * 11;
+    info.poolSizeCount = 11;
+    info.pPoolSizes = sizes;
+    if (vkCreateDescriptorPool(renderer.device, &info, nullptr, &renderer.imguiDescriptorPool) != VK_SUCCESS) {
+        renderer.imguiDescriptorPool = VK_NULL_HANDLE;
+        throw std::runtime_error("Failed to create ImGui descriptor pool!");
+    }
 }
 
 // The font file's bytes when the UI library's font reader can open them without leaving
 // them; empty for a file that is missing, unreadable or damaged, which all count as missing.
 std::vector<unsigned char> ReadUsableFont(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) return {};
-  std::vector<unsigned char> bytes{std::istreambuf_iterator<char>(file), {}};
-  if (file.bad() || !IsUsableFontFile(bytes.data(), bytes.size())) return {};
-  return bytes;
+    std::ifstream file(path, std::ios::binary);
+    if (!file) return {};
+    std::vector<unsigned char> bytes{std::istreambuf_iterator<char>(file), {}};
+    if (file.bad() || !IsUsableFontFile(bytes.data(), bytes.size())) return {};
+    return bytes;
 }
 
 // Adds the checked bytes at the given size; null for a missing font. The atlas frees its copy.
 ImFont* AddCheckedFont(const std::vector<unsigned char>& font, const std::string& path, float pixels) {
-  if (font.empty()) return nullptr;
-  ImFontConfig config;
-  const std::string name = std::filesystem::path(path).filename().string();
-  std::snprintf(config.Name, sizeof config.Name, "%s", name.c_str());
-  void* copy = IM_ALLOC(font.size());
-  std::memcpy(copy, font.data(), font.size());
-  return ImGui::GetIO().Fonts->AddFontFromMemoryTTF(copy, static_cast<int>(font.size()), pixels, &config);
+    if (font.empty()) return nullptr;
+    ImFontConfig config;
+    const std::string name = std::filesystem::path(path).filename().string();
+    std::snprintf(config.Name, sizeof config.Name, "%s", name.c_str());
+    void* copy = IM_ALLOC(font.size());
+    std::memcpy(copy, font.data(), font.size());
+    return ImGui::GetIO().Fonts->AddFontFromMemoryTTF(copy, static_cast<int>(font.size()), pixels, &config);
 }
 
 void LoadFonts(const std::string& fontPath, UI::UIManager& ui) {
-  ImGuiIO& io = ImGui::GetIO();
-  ImFont* defaultFont = io.Fonts->AddFontDefault();
-  // The checked bytes are the ones the library reads: the file is read once.
-  const std::vector<unsigned char> font = ReadUsableFont(fontPath);
-  ui.titleFont = AddCheckedFont(font, fontPath, 72.0f);
-  ui.bodyFont = AddCheckedFont(font, fontPath, 32.0f);
-  io.FontDefault = defaultFont;
-  ui.defaultFont = defaultFont;
+    ImGuiIO& io = ImGui::GetIO();
+    ImFont* defaultFont = io.Fonts->AddFontDefault();
+    // The checked bytes are the ones the library reads: the file is read once.
+    const std::vector<unsigned char> font = ReadUsableFont(fontPath);
+    ui.titleFont = AddCheckedFont(font, fontPath, 72.0f);
+    ui.bodyFont = AddCheckedFont(font, fontPath, 32.0f);
+    io.FontDefault = defaultFont;
+    ui.defaultFont = defaultFont;
 }
 
 void InitUIBackend(DRAW::VulkanRenderer& renderer) {
-  VkInstance instance = VK_NULL_HANDLE;
-  renderer.surface.QueryVkInstance(instance);
-  const uint32_t queueFamily = ImGui_ImplVulkanH_SelectQueueFamilyIndex(renderer.physicalDevice);
-  VkQueue queue = VK_NULL_HANDLE;
-  vkGetDeviceQueue(renderer.device, queueFamily, 0, &queue);
-  VkRenderPass renderPass = VK_NULL_HANDLE;
-  renderer.surface.QueryVkRenderPass(renderPass);
-  unsigned int imageCount = 0;
-  renderer.surface.QueryImageCount(imageCount);
+    VkInstance instance = VK_NULL_HANDLE;
+    renderer.surface.QueryVkInstance(instance);
+    const uint32_t queueFamily = ImGui_ImplVulkanH_SelectQueueFamilyIndex(renderer.physicalDevice);
+    VkQueue queue = VK_NULL_HANDLE;
+    vkGetDeviceQueue(renderer.device, queueFamily, 0, &queue);
+    VkRenderPass renderPass = VK_NULL_HANDLE;
+    renderer.surface.QueryVkRenderPass(renderPass);
+    unsigned int imageCount = 0;
+    renderer.surface.QueryImageCount(imageCount);
 
-  ImGui_ImplVulkan_InitInfo info{};
-  info.ApiVersion = 0;
-  info.Instance = instance;
-  info.PhysicalDevice = renderer.physicalDevice;
-  info.Device = renderer.device;
-  info.QueueFamily = queueFamily;
-  info.Queue = queue;
-  info.DescriptorPool = renderer.imguiDescriptorPool;
-  info.DescriptorPoolSize = 0;
-  info.MinImageCount = imageCount;
-  info.ImageCount = imageCount;
-  info.PipelineCache = VK_NULL_HANDLE;
+    ImGui_ImplVulkan_InitInfo info{};
+    info.ApiVersion = 0;
+    info.Instance = instance;
+    info.PhysicalDevice = renderer.physicalDevice;
+    info.Device = renderer.device;
+    info.QueueFamily = queueFamily;
+    info.Queue = queue;
+    info.DescriptorPool = renderer.imguiDescriptorPool;
+    info.DescriptorPoolSize = 0;
+    info.MinImageCount = imageCount;
+    info.ImageCount = imageCount;
+    info.PipelineCache = VK_NULL_HANDLE;
 #if IMGUI_VERSION_NUM >= 19240
-  info.PipelineInfoMain.RenderPass = renderPass;
-  info.PipelineInfoMain.Subpass = 0;
-  info.PipelineInfoMain.MSAASamples = VK_SAMPLE_COUNT_1_BIT;
+    info.PipelineInfoMain.RenderPass = renderPass;
+    info.PipelineInfoMain.Subpass = 0;
+    info.PipelineInfoMain.MSAASamples = VK_SAMPLE_COUNT_1_BIT;
 #else
-  info.RenderPass = renderPass;
-  info.Subpass = 0;
-  info.MSAASamples = VK_SAMPLE_COUNT_1_BIT;
+    info.RenderPass = renderPass;
+    info.Subpass = 0;
+    info.MSAASamples = VK_SAMPLE_COUNT_1_BIT;
 #endif
-  info.UseDynamicRendering = false;
-  info.Allocator = nullptr;
-  info.CheckVkResultFn = VkResultCheck;
-  info.MinAllocationSize = 0;
-  ImGui_ImplVulkan_Init(&info);
+    info.UseDynamicRendering = false;
+    info.Allocator = nullptr;
+    info.CheckVkResultFn = VkResultCheck;
+    info.MinAllocationSize = 0;
+    ImGui_ImplVulkan_Init(&info);
 }
 
 }  // namespace
 
 [[noreturn]] void StopWithMessage(const std::string& message) {
-  std::cout << message << std::flush;
-  std::fflush(stdout);
-  std::fflush(stderr);
-  std::abort();
+    std::cout << message << std::flush;
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::abort();
 }
 
 void VkResultCheck(VkResult result) {
-  if (result == VK_SUCCESS) return;
-  std::fprintf(stderr, "[vulkan] Error: VkResult = %d\n", static_cast<int>(result));
-  std::fflush(stderr);
-  if (result < 0) {
-    std::fflush(stdout);
-    std::abort();
-  }
+    if (result == VK_SUCCESS) return;
+    std::fprintf(stderr, "[vulkan] Error: VkResult = %d\n", static_cast<int>(result));
+    std::fflush(stderr);
+    if (result < 0) {
+        std::fflush(stdout);
+        std::abort();
+    }
 }
 
 std::string ReadTextFile(const std::string& path) {
-  GW::SYSTEM::GFile file;
-  file.Init();
-  unsigned int size = 0;
-  file.QueryFileSize(path.c_str(), size);
-  if (size == 0 || static_cast<int>(file.OpenForBinaryRead(path.c_str())) < 1) {
-    std::cout << "ERROR: File \"" << path << "\" Not Found!" << std::endl;
-    return std::string();
-  }
-  std::string text(size, '\0');
-  file.ReadBytes(text.data(), size);
-  return text;
+    GW::SYSTEM::GFile file;
+    file.Init();
+    unsigned int size = 0;
+    file.QueryFileSize(path.c_str(), size);
+    if (size == 0 || static_cast<int>(file.OpenForBinaryRead(path.c_str())) < 1) {
+        std::cout << "ERROR: File \"" << path << "\" Not Found!" << std::endl;
+        return std::string();
+    }
+    std::string text(size, '\0');
+    file.ReadBytes(text.data(), size);
+    return text;
 }
 
-uint32_t FindMemoryType(entt::registry& registry, entt::entity entity, uint32_t typeMask,
-                        uint32_t propertyFlags) {
-  VkPhysicalDeviceMemoryProperties memory{};
-  vkGetPhysicalDeviceMemoryProperties(registry.get<DRAW::VulkanRenderer>(entity).physicalDevice, &memory);
-  return FindMemoryTypeIndex(memory, typeMask, propertyFlags);
+uint32_t FindMemoryType(entt::registry& registry, entt::entity entity, uint32_t typeMask, uint32_t propertyFlags) {
+    VkPhysicalDeviceMemoryProperties memory{};
+    vkGetPhysicalDeviceMemoryProperties(registry.get<DRAW::VulkanRenderer>(entity).physicalDevice, &memory);
+    return FindMemoryTypeIndex(memory, typeMask, propertyFlags);
 }
 
-std::array<float, 16> MakeProjectionMatrix(float aspectRatio, float fovDegrees, float nearPlane,
-                                           float farPlane) {
-  std::array<float, 16> m{};
-  if (std::fabs(aspectRatio) <= 1.1920929e-6f) return m;
-  const float fov = fovDegrees * 0.017453292f;
-  const float s = 1.0f / std::tan(fov * 0.5f);
-  const float depth = farPlane / (farPlane - nearPlane);
-  m[0] = s / aspectRatio;
-  m[5] = -s;
-  m[10] = depth;
-  m[11] = 1.0f;
-  m[14] = -nearPlane * depth;
-  return m;
+std::array<float, 16> MakeProjectionMatrix(float aspectRatio, float fovDegrees, float nearPlane, float farPlane) {
+    std::array<float, 16> m{};
+    if (std::fabs(aspectRatio) <= 1.1920929e-6f) return m;
+    const float fov = fovDegrees * 0.017453292f;
+    const float s = 1.0f / std::tan(fov * 0.5f);
+    const float depth = farPlane / (farPlane - nearPlane);
+    m[0] = s / aspectRatio;
+    m[5] = -s;
+    m[10] = depth;
+    m[11] = 1.0f;
+    m[14] = -nearPlane * depth;
+    return m;
 }
 
 void InitVulkanRenderer(entt::registry& registry, entt::entity entity) {
-  if (!registry.all_of<GW::SYSTEM::GWindow>(entity)) StopWithMessage("Window not added to the registry yet!\n");
-  if (!registry.all_of<DRAW::VulkanRendererInitialization>(entity))
-    StopWithMessage("Initialization Data not added to the registry yet!\n");
+    if (!registry.all_of<GW::SYSTEM::GWindow>(entity)) StopWithMessage("Window not added to the registry yet!\n");
+    if (!registry.all_of<DRAW::VulkanRendererInitialization>(entity))
+        StopWithMessage("Initialization Data not added to the registry yet!\n");
 
-  auto& renderer = registry.get<DRAW::VulkanRenderer>(entity);
-  const DRAW::VulkanRendererInitialization settings = registry.get<DRAW::VulkanRendererInitialization>(entity);
-  GW::SYSTEM::GWindow window = registry.get<GW::SYSTEM::GWindow>(entity);
-  if (static_cast<int>(renderer.surface.Init(window, GW::GRAPHICS::DEPTH_BUFFER_SUPPORT)) < 1)
-    StopWithMessage("Failed to create Vulkan Surface!\n");
+    auto& renderer = registry.get<DRAW::VulkanRenderer>(entity);
+    const DRAW::VulkanRendererInitialization settings = registry.get<DRAW::VulkanRendererInitialization>(entity);
+    GW::SYSTEM::GWindow window = registry.get<GW::SYSTEM::GWindow>(entity);
+    if (static_cast<int>(renderer.surface.Init(window, GW::GRAPHICS::DEPTH_BUFFER_SUPPORT)) < 1)
+        StopWithMessage("Failed to create Vulkan Surface!\n");
 
-  renderer.clearValues[0].color = settings.clearColor;
-  renderer.clearValues[1].depthStencil = settings.depthStencil;
+    renderer.clearValues[0].color = settings.clearColor;
+    renderer.clearValues[1].depthStencil = settings.depthStencil;
 
-  float aspectRatio = 0.0f;
-  renderer.surface.QueryAspectRatio(aspectRatio);
-  if (std::fabs(aspectRatio) > 1.1920929e-6f)
-    renderer.projection = MakeProjectionMatrix(aspectRatio, settings.fovDegrees, settings.nearPlane,
-                                               settings.farPlane);
+    float aspectRatio = 0.0f;
+    renderer.surface.QueryAspectRatio(aspectRatio);
+    if (std::fabs(aspectRatio) > 1.1920929e-6f)
+        renderer.projection =
+            MakeProjectionMatrix(aspectRatio, settings.fovDegrees, settings.nearPlane, settings.farPlane);
 
-  renderer.surface.QueryVkDevice(renderer.device);
-  renderer.surface.QueryVkPhysicalDevice(renderer.physicalDevice);
-  renderer.surface.QueryVkRenderPass(renderer.renderPass);
+    renderer.surface.QueryVkDevice(renderer.device);
+    renderer.surface.QueryVkPhysicalDevice(renderer.physicalDevice);
+    renderer.surface.QueryVkRenderPass(renderer.renderPass);
 
-  shaderc_compiler_t compiler = shaderc_compiler_initialize();
-  shaderc_compile_options_t options = shaderc_compile_options_initialize();
-  shaderc_compile_options_set_source_language(options, shaderc_source_language_hlsl);
-  shaderc_compile_options_set_invert_y(options, false);
-  renderer.vertexShader = CompileShader(compiler, options, renderer.device, ReadTextFile(settings.vertexShader),
-                                        shaderc_vertex_shader, "main.vert", "Vertex Shader Errors : \n");
-  renderer.fragmentShader = CompileShader(compiler, options, renderer.device, ReadTextFile(settings.pixelShader),
-                                          shaderc_fragment_shader, "main.frag", "Fragment Shader Errors : \n");
-  shaderc_compile_options_release(options);
-  shaderc_compiler_release(compiler);
+    shaderc_compiler_t compiler = shaderc_compiler_initialize();
+    shaderc_compile_options_t options = shaderc_compile_options_initialize();
+    shaderc_compile_options_set_source_language(options, shaderc_source_language_hlsl);
+    shaderc_compile_options_set_invert_y(options, false);
+    renderer.vertexShader = CompileShader(compiler, options, renderer.device, ReadTextFile(settings.vertexShader),
+                                          shaderc_vertex_shader, "main.vert", "Vertex Shader Errors : \n");
+    renderer.fragmentShader = CompileShader(compiler, options, renderer.device, ReadTextFile(settings.pixelShader),
+                                            shaderc_fragment_shader, "main.frag", "Fragment Shader Errors : \n");
+    shaderc_compile_options_release(options);
+    shaderc_compiler_release(compiler);
 
-  CreateGraphicsPipeline(registry, entity);
-  // The pipeline's emplacements may have moved the record: look it up again.
-  auto& started = registry.get<DRAW::VulkanRenderer>(entity);
-  CreateUIDescriptorPool(started);
+    CreateGraphicsPipeline(registry, entity);
+    // The pipeline's emplacements may have moved the record: look it up again.
+    auto& started = registry.get<DRAW::VulkanRenderer>(entity);
+    CreateUIDescriptorPool(started);
 
-  IMGUI_CHECKVERSION();
-  ImGui::CreateContext(nullptr);
-  // No layout file, ever: not even when the renderer goes before its first frame (the
-  // library would otherwise write "imgui.ini" when the context is destroyed).
-  ImGui::GetIO().IniFilename = nullptr;
-  auto& config = *registry.ctx().get<UTIL::Config>().gameConfig;
-  LoadFonts(config.at("Text").at("fontMainMenu").as<std::string>(), registry.ctx().get<UI::UIManager>());
-  const std::string backgroundPath = config.at("Images").at("background").as<std::string>();
+    IMGUI_CHECKVERSION();
+    ImGui::CreateContext(nullptr);
+    // No layout file, ever: not even when the renderer goes before its first frame (the
+    // library would otherwise write "imgui.ini" when the context is destroyed).
+    ImGui::GetIO().IniFilename = nullptr;
+    auto& config = *registry.ctx().get<UTIL::Config>().gameConfig;
+    LoadFonts(config.at("Text").at("fontMainMenu").as<std::string>(), registry.ctx().get<UI::UIManager>());
+    const std::string backgroundPath = config.at("Images").at("background").as<std::string>();
 
-  InitUIBackend(started);
+    InitUIBackend(started);
 
-  DRAW::TextureData texture{};
-  LoadImageTexture(registry, &entity, backgroundPath.c_str(), &texture);
-  registry.emplace<DRAW::TextureData>(entity, texture);
+    DRAW::TextureData texture{};
+    LoadImageTexture(registry, &entity, backgroundPath.c_str(), &texture);
+    registry.emplace<DRAW::TextureData>(entity, texture);
 
-  registry.remove<DRAW::VulkanRendererInitialization>(entity);
+    registry.remove<DRAW::VulkanRendererInitialization>(entity);
 }

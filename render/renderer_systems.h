@@ -31,24 +31,21 @@ bool ImageFitsDevice(VkPhysicalDevice physicalDevice, int width, int height);
 
 // Loads the image into a sampled texture registered with the UI back end; an image the device
 // cannot hold counts as one that cannot be decoded.
-bool LoadImageTexture(entt::registry& registry, entt::entity* entity, const char* path,
-                      DRAW::TextureData* texture);
+bool LoadImageTexture(entt::registry& registry, entt::entity* entity, const char* path, DRAW::TextureData* texture);
 
 // The whole file as text; empty (with an error line) when missing, empty or unreadable.
 std::string ReadTextFile(const std::string& path);
 
 // First memory type of the entity's physical device in the mask with every wanted flag;
 // UINT32_MAX when none fits.
-uint32_t FindMemoryType(entt::registry& registry, entt::entity entity, uint32_t typeMask,
-                        uint32_t propertyFlags);
+uint32_t FindMemoryType(entt::registry& registry, entt::entity entity, uint32_t typeMask, uint32_t propertyFlags);
 
 // Writes non-zero results to standard error; stops the program on a negative one.
 void VkResultCheck(VkResult result);
 
 // Left-handed perspective for row vectors, depth 0 (near) to 1 (far), y down in clip space.
 // An aspect ratio of (nearly) zero leaves the matrix all zero.
-std::array<float, 16> MakeProjectionMatrix(float aspectRatio, float fovDegrees, float nearPlane,
-                                           float farPlane);
+std::array<float, 16> MakeProjectionMatrix(float aspectRatio, float fovDegrees, float nearPlane, float farPlane);
 
 // Writes the message, flushes every stream (a pipe would otherwise lose it) and aborts.
 [[noreturn]] void StopWithMessage(const std::string& message);

@@ -9,26 +9,26 @@
 #include <entt/entt.hpp>
 
 struct HighScoreEntry {
-  std::string initials;  // "PLR" until the player has entered three letters
-  int32_t score = 0;
-  int32_t level = 0;
-  int32_t virusesCleared = 0;
-  std::string date;  // local date the row was recorded, "%Y-%m-%d"
+    std::string initials;  // "PLR" until the player has entered three letters
+    int32_t score = 0;
+    int32_t level = 0;
+    int32_t virusesCleared = 0;
+    std::string date;  // local date the row was recorded, "%Y-%m-%d"
 };
 
 inline bool operator==(const HighScoreEntry& a, const HighScoreEntry& b) {
-  return a.initials == b.initials && a.score == b.score && a.level == b.level &&
-         a.virusesCleared == b.virusesCleared && a.date == b.date;
+    return a.initials == b.initials && a.score == b.score && a.level == b.level &&
+           a.virusesCleared == b.virusesCleared && a.date == b.date;
 }
 
 extern const std::string highScoreFileName;
 
 // What one read of the file found.
 struct HighScoreTable {
-  std::vector<HighScoreEntry> rows;  // in table order
-  // False when the file exists but could not be read (the error line is written): the rows
-  // are then unknown, and nothing may be saved over the file.
-  bool readable = true;
+    std::vector<HighScoreEntry> rows;  // in table order
+    // False when the file exists but could not be read (the error line is written): the rows
+    // are then unknown, and nothing may be saved over the file.
+    bool readable = true;
 };
 
 // Reads and sorts the table. A missing file is an empty table.

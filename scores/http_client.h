@@ -25,7 +25,7 @@ HttpClientPtr NewHttpClient(const std::string& baseUrl);
 // server that drips its reply would hold the caller for as long as it likes.
 struct HttpRequestLimits {
     std::chrono::milliseconds deadline{10000};  // from connect to the last byte of the reply
-    std::size_t maxBodyBytes = 64 * 1024;       // a longer body fails the request
+    std::size_t maxBodyBytes = 64 * 1024;  // a longer body fails the request
 };
 
 struct HttpGetResult {

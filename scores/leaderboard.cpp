@@ -27,9 +27,7 @@ LeaderboardSettings ReadLeaderboardSettings(entt::registry& registry) {
         settings.host = section.at("host").as<std::string>();
         settings.accessId = section.at("accessId").as<std::string>();
         settings.present = true;
-    } catch (const std::out_of_range&) {
-        settings.present = false;
-    }
+    } catch (const std::out_of_range&) { settings.present = false; }
     return settings;
 }
 
@@ -46,7 +44,6 @@ void InitLeaderboard(entt::registry& registry) {
         LoadOnlineScores(registry.ctx().emplace<UI::Leaderboard>());
         return;
     }
-    UI::Leaderboard& board =
-        registry.ctx().emplace<UI::Leaderboard>(settings.accessId, settings.host);
+    UI::Leaderboard& board = registry.ctx().emplace<UI::Leaderboard>(settings.accessId, settings.host);
     LoadOnlineScores(board);
 }

@@ -29,9 +29,7 @@ void PrintRequestError(const std::string& libraryError) {
     std::cout << "Error: " << libraryError << "\n";
 }
 
-void PrintNoServer() {
-    std::cout << "Error: no leaderboard server set ([OnlineLeaderboard] host and accessId)\n";
-}
+void PrintNoServer() { std::cout << "Error: no leaderboard server set ([OnlineLeaderboard] host and accessId)\n"; }
 
 void PrintStatusError(int status) {
     // The request itself went through, so the library reports no error; what went wrong is
@@ -102,8 +100,8 @@ std::size_t DecodeUtf8(const std::string& text, std::size_t at, uint32_t& codePo
 // controls and DEL (escape sequences), and the bidirectional formatting characters, which
 // reorder what follows them on the line.
 bool ActsOnTheTerminal(uint32_t codePoint) {
-    return codePoint < 0x20 || (codePoint >= 0x7F && codePoint <= 0x9F) || codePoint == 0x061C ||
-           codePoint == 0x200E || codePoint == 0x200F || (codePoint >= 0x202A && codePoint <= 0x202E) ||
+    return codePoint < 0x20 || (codePoint >= 0x7F && codePoint <= 0x9F) || codePoint == 0x061C || codePoint == 0x200E ||
+           codePoint == 0x200F || (codePoint >= 0x202A && codePoint <= 0x202E) ||
            (codePoint >= 0x2066 && codePoint <= 0x2069);
 }
 
@@ -203,8 +201,7 @@ bool LeaderboardApi::SaveScores(const int32_t (&scores)[10]) {
         PrintNoServer();
         return false;
     }
-    const std::string target =
-        std::string(kApiPath) + "?uuid=" + accessId + "&scores=" + JoinScores(scores);
+    const std::string target = std::string(kApiPath) + "?uuid=" + accessId + "&scores=" + JoinScores(scores);
     const HttpGetResult result = HttpGet(*client, target, RequestLimits(requestDeadline));
     if (!AnsweredOk(result)) return false;
     std::cout << PrintableReply(result.body, accessId) << "\n";

@@ -8,14 +8,11 @@ namespace UI {
 
 Leaderboard::Leaderboard() { entries.reserve(10); }
 
-Leaderboard::Leaderboard(const std::string& id, const std::string& host)
-    : accessId(id), api(id, host) {
+Leaderboard::Leaderboard(const std::string& id, const std::string& host) : accessId(id), api(id, host) {
     entries.reserve(10);
 }
 
-bool Leaderboard::Qualifies(int32_t score) const {
-    return entries.size() < 10 || entries.back().score < score;
-}
+bool Leaderboard::Qualifies(int32_t score) const { return entries.size() < 10 || entries.back().score < score; }
 
 int32_t Leaderboard::RankOf(int32_t score) const {
     if (entries.size() >= 10 && entries.back().score >= score) return 0;

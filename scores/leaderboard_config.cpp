@@ -11,8 +11,7 @@ void Leaderboard::SaveToConfig(std::shared_ptr<GameConfig> config) {
     if (!config) return;
     // A call replaces the section whole, so rows from an earlier call never linger.
     (*config)["Leaderboard"].clear();
-    const auto setRow = [&config](std::size_t row, const std::string& name, int32_t score,
-                                  int32_t viruses) {
+    const auto setRow = [&config](std::size_t row, const std::string& name, int32_t score, int32_t viruses) {
         const std::string prefix = "entry" + std::to_string(row);
         (*config)["Leaderboard"][prefix + "_initials"] = name;
         (*config)["Leaderboard"][prefix + "_score"] = score;

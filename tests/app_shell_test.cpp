@@ -50,8 +50,8 @@ std::vector<std::string> Lines(const std::string& text) {
 }  // namespace
 
 TEST(ConnectorList, RunsByRankWhateverTheLinkOrder) {
-    const std::vector<ConnectFunction> expected{ConnectLevelSystems,  ConnectBufferSystems,
-                                                ConnectRendererSystems, ConnectGameSystems,
+    const std::vector<ConnectFunction> expected{ConnectLevelSystems,          ConnectBufferSystems,
+                                                ConnectRendererSystems,       ConnectGameSystems,
                                                 ConnectMeshCollectionSystems, ConnectWindowSystems};
     EXPECT_EQ(RegisteredConnectors(), expected);
 }

@@ -56,9 +56,9 @@ struct HelperRun {
 };
 
 HelperRun RunHelper(const std::string& title, const testsupport::TempFolder& logs) {
-    const pid_t helper = testsupport::detail::Spawn(
-        {std::string(VEXBANE_TOOLS_DIR) + "/vexbane_close_window", title, "1.5"}, logs.path(), logs.path() / "out",
-        logs.path() / "err", true);
+    const pid_t helper =
+        testsupport::detail::Spawn({std::string(VEXBANE_TOOLS_DIR) + "/vexbane_close_window", title, "1.5"},
+                                   logs.path(), logs.path() / "out", logs.path() / "err", true);
     HelperRun run;
     EXPECT_TRUE(testsupport::detail::Wait(helper, std::chrono::seconds(30), run.status));
     run.errors = testsupport::ReadFile(logs.path() / "err");

@@ -22,7 +22,7 @@ struct C {
 
 std::vector<std::string> journal;
 
-template<typename Type>
+template <typename Type>
 void Record(entt::registry& registry, entt::entity entity) {
     journal.push_back(std::string(1, Type::letter) + std::to_string(registry.get<Type>(entity).id));
 }

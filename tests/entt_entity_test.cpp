@@ -72,7 +72,7 @@ TEST(EnttEntity, DestroyBumpsTheVersionAndInvalidatesTheOldHandle) {
 
 TEST(EnttEntity, RecyclingTakesTheMostRecentlyDestroyedSlotFirst) {
     struct Case {
-        std::vector<int> destroyOrder;         // indices into the five created entities
+        std::vector<int> destroyOrder;  // indices into the five created entities
         std::vector<std::uint32_t> recreated;  // the identifiers the next creates return
     };
     const Case cases[] = {

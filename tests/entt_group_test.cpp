@@ -254,9 +254,7 @@ TEST(EnttGroup, StaysConsistentUnderRandomChurnIncludingChangesMadeByHandlers) {
         const char* names[] = {"create", "destroy",       "geometry",      "instance", "hide",
                                "show",   "drop geometry", "drop instance", "patch",    "sort"};
         switch (op) {
-            case 0:
-                alive.push_back(registry.create());
-                break;
+            case 0: alive.push_back(registry.create()); break;
             case 1: {
                 const entt::entity doomed = pickAlive();
                 registry.destroy(doomed);
@@ -273,18 +271,10 @@ TEST(EnttGroup, StaysConsistentUnderRandomChurnIncludingChangesMadeByHandlers) {
                 if (!registry.all_of<Instance>(e)) registry.emplace<Instance>(e, e);
                 break;
             }
-            case 4:
-                registry.emplace_or_replace<Hide>(pickAlive());
-                break;
-            case 5:
-                registry.remove<Hide>(pickAlive());
-                break;
-            case 6:
-                registry.remove<Geometry>(pickAlive());
-                break;
-            case 7:
-                registry.remove<Instance>(pickAlive());
-                break;
+            case 4: registry.emplace_or_replace<Hide>(pickAlive()); break;
+            case 5: registry.remove<Hide>(pickAlive()); break;
+            case 6: registry.remove<Geometry>(pickAlive()); break;
+            case 7: registry.remove<Instance>(pickAlive()); break;
             case 8: {
                 const entt::entity e = pickAlive();
                 if (registry.all_of<Geometry>(e)) {

@@ -338,9 +338,7 @@ TEST(EnttSignalNesting, DestructionHandlerDestroyingItsOwnEntityFinishesTheJobOn
     EXPECT_EQ(entt::to_integral(registry.create()), 0x00100000u);
 }
 
-void ArmorOnTheWayOut(entt::registry& registry, entt::entity entity) {
-    registry.emplace_or_replace<Armor>(entity, 1);
-}
+void ArmorOnTheWayOut(entt::registry& registry, entt::entity entity) { registry.emplace_or_replace<Armor>(entity, 1); }
 
 TEST(EnttSignalNesting, ComponentAddedToAnEntityBeingDestroyedGoesWithIt) {
     journal.clear();

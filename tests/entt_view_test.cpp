@@ -22,7 +22,7 @@ struct Tag {};
 
 using Entities = std::vector<entt::entity>;
 
-template<typename View>
+template <typename View>
 Entities Collect(const View& view) {
     return Entities(view.begin(), view.end());
 }
@@ -59,15 +59,11 @@ TEST_F(EnttViewTest, OrderAndFilteringOfEachKindOfView) {
 TEST(EnttViewOrder, RemovalMovesTheNewestElementIntoTheHole) {
     struct Case {
         std::vector<int> removed;  // of five entities created in order, with Owned
-        std::vector<int> order;    // what a view yields afterwards
+        std::vector<int> order;  // what a view yields afterwards
     };
     const Case cases[] = {
-        {{}, {4, 3, 2, 1, 0}},
-        {{4}, {3, 2, 1, 0}},
-        {{1}, {3, 2, 4, 0}},
-        {{0}, {3, 2, 1, 4}},
-        {{0, 1}, {2, 3, 4}},
-        {{2, 4}, {3, 1, 0}},
+        {{}, {4, 3, 2, 1, 0}}, {{4}, {3, 2, 1, 0}}, {{1}, {3, 2, 4, 0}},
+        {{0}, {3, 2, 1, 4}},   {{0, 1}, {2, 3, 4}}, {{2, 4}, {3, 1, 0}},
     };
     for (const Case& c : cases) {
         entt::registry registry;

@@ -10,25 +10,25 @@
 #include "support/wave_file.h"
 
 TEST(GameTickAllocations, ASteadyTickAllocatesNothing) {
-  // The game's track plays from "../Audio Files", as in the game folder, so the tick only asks
-  // whether it still plays; it lasts far longer than the test.
-  testsupport::TempFolder folder;
-  testsupport::WriteToneWave(folder.path() / "Audio Files" / "Music" / "PULSE.wav", 20.0);
-  testsupport::WorkingFolderScope workingFolder(folder.path() / "bin");
+    // The game's track plays from "../Audio Files", as in the game folder, so the tick only asks
+    // whether it still plays; it lasts far longer than the test.
+    testsupport::TempFolder folder;
+    testsupport::WriteToneWave(folder.path() / "Audio Files" / "Music" / "PULSE.wav", 20.0);
+    testsupport::WorkingFolderScope workingFolder(folder.path() / "bin");
 
-  // A packet falls a row in 100 s: it stays in the air for the whole test.
-  std::string ini = kSmallGameIni;
-  ini.replace(ini.find("fallSpeed=60"), 12, "fallSpeed=0.01");
-  GameTestWorld world(ini);
-  InitGameEntities(world.registry);
-  testing::internal::CaptureStdout();
-  world.Play();
-  world.Ticks(5);  // the board, the first packet, the music
-  testing::internal::GetCapturedStdout();
-  ASSERT_TRUE(world.registry.ctx().contains<GAME::ActivePacket>());
-  ASSERT_TRUE(MusicPlayer{}.IsPlaying());
+    // A packet falls a row in 100 s: it stays in the air for the whole test.
+    std::string ini = kSmallGameIni;
+    ini.replace(ini.find("fallSpeed=60"), 12, "fallSpeed=0.01");
+    GameTestWorld world(ini);
+    InitGameEntities(world.registry);
+    testing::internal::CaptureStdout();
+    world.Play();
+    world.Ticks(5);  // the board, the first packet, the music
+    testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(world.registry.ctx().contains<GAME::ActivePacket>());
+    ASSERT_TRUE(MusicPlayer{}.IsPlaying());
 
-  const std::uint64_t before = testsupport::AllocationsOnThisThread();
-  world.Ticks(30);
-  EXPECT_EQ(testsupport::AllocationsOnThisThread() - before, 0u);
+    const std::uint64_t before = testsupport::AllocationsOnThisThread();
+    world.Ticks(30);
+    EXPECT_EQ(testsupport::AllocationsOnThisThread() - before, 0u);
 }

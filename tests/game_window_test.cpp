@@ -83,7 +83,8 @@ TEST_F(GameWindowTest, CloseRequestRunsListenersThenReportsTheWindowGone) {
     ASSERT_EQ(window.Init(0, 0, 320, 240, GW::SYSTEM::GWindowStyle::WINDOWEDBORDERED), GW::GReturn::SUCCESS);
     std::vector<std::string> calls;
     GW::SYSTEM::GWindow copy = window;  // handles share the window
-    window.AddCloseListener([&] { calls.push_back(copy.GetSDLWindow() != nullptr ? "first, window alive" : "first, gone"); });
+    window.AddCloseListener(
+        [&] { calls.push_back(copy.GetSDLWindow() != nullptr ? "first, window alive" : "first, gone"); });
     window.AddCloseListener([&] { calls.push_back("second"); });
 
     EXPECT_EQ(window.PumpMessages(), GW::GReturn::SUCCESS);
@@ -154,8 +155,9 @@ TEST_F(GameWindowTest, SetUpBuildsTheApplicationEntityAndTheCloseSequenceRuns) {
     registry.ctx().emplace<UI::UIManager>();
 
     const entt::entity application = SetUpApplication(registry);
-    ASSERT_TRUE((registry.all_of<DRAW::CPULevel, APP::Window, GW::SYSTEM::GWindow, DRAW::VulkanRendererInitialization,
-                                 DRAW::VulkanRenderer, DRAW::GPULevel, GW::CORE::GEventResponder, DRAW::Camera>(application)));
+    ASSERT_TRUE(
+        (registry.all_of<DRAW::CPULevel, APP::Window, GW::SYSTEM::GWindow, DRAW::VulkanRendererInitialization,
+                         DRAW::VulkanRenderer, DRAW::GPULevel, GW::CORE::GEventResponder, DRAW::Camera>(application)));
     EXPECT_EQ(registry.get<DRAW::CPULevel>(application).levelFile, "../Levels/GameLevel.json");
     EXPECT_EQ(registry.get<DRAW::CPULevel>(application).modelPath, "../Models");
     const APP::Window& description = registry.get<APP::Window>(application);

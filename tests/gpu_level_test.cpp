@@ -59,8 +59,7 @@ protected:
     }
 
     // Imports fixtures as the level load would and uploads them; returns the console.
-    std::string Upload(const std::vector<std::pair<std::string, H2BFixture>>& files,
-                       const LevelFileModelTable& table) {
+    std::string Upload(const std::vector<std::pair<std::string, H2BFixture>>& files, const LevelFileModelTable& table) {
         for (const auto& [name, fixture] : files) level_test::WriteBytes(folder / name, fixture.Bytes());
         app = registry.create();
         DRAW::CPULevel level;

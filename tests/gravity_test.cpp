@@ -72,7 +72,11 @@ TEST_F(GravityTest, APairFallsOnlyWhenNeitherHalfIsHeldUp) {
     const Case cases[] = {
         {"horizontal, one side resting", {".rb.", ".G..", "...."}, {2, 1}, {2, 2}, 0, {".rb.", ".G..", "...."}},
         {"horizontal, both loose", {".rb.", "....", "...."}, {2, 1}, {2, 2}, 2, {"....", "....", ".rb."}},
-        {"vertical, lower half loose", {".y..", ".g..", "....", "...."}, {3, 1}, {2, 1}, 2,
+        {"vertical, lower half loose",
+         {".y..", ".g..", "....", "...."},
+         {3, 1},
+         {2, 1},
+         2,
          {"....", "....", ".y..", ".g.."}},
         {"vertical, resting", {".y..", ".g..", ".R..", "...."}, {3, 1}, {2, 1}, 0, {".y..", ".g..", ".R..", "...."}},
     };

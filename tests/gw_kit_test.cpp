@@ -133,9 +133,9 @@ TEST(GInputTest, SdlKeysAndButtonsMapToTheGameCodes) {
         int code;
     };
     const Case keys[] = {
-        {SDL_SCANCODE_ESCAPE, 1}, {SDL_SCANCODE_RETURN, 8}, {SDL_SCANCODE_SPACE, 23}, {SDL_SCANCODE_UP, 29},
-        {SDL_SCANCODE_LEFT, 31},  {SDL_SCANCODE_RIGHT, 32}, {SDL_SCANCODE_DOWN, 34},  {SDL_SCANCODE_KP_ENTER, 0},
-        {SDL_SCANCODE_A, 0},
+        {SDL_SCANCODE_ESCAPE, 1}, {SDL_SCANCODE_RETURN, 8},   {SDL_SCANCODE_SPACE, 23},
+        {SDL_SCANCODE_UP, 29},    {SDL_SCANCODE_LEFT, 31},    {SDL_SCANCODE_RIGHT, 32},
+        {SDL_SCANCODE_DOWN, 34},  {SDL_SCANCODE_KP_ENTER, 0}, {SDL_SCANCODE_A, 0},
     };
     for (const Case& c : keys) EXPECT_EQ(GW::INPUT::InputCodeFromScancode(c.sdl), c.code) << c.sdl;
     EXPECT_EQ(GW::INPUT::InputCodeFromMouseButton(SDL_BUTTON_LEFT), 200);
@@ -144,8 +144,7 @@ TEST(GInputTest, SdlKeysAndButtonsMapToTheGameCodes) {
 
 TEST(GMathTest, LookAtLeftHandedAndItsInverse) {
     GW::MATH::GMATRIXF view{};
-    ASSERT_EQ(GW::MATH::MakeLookAtMatrixLH({0, 32, 0, 1}, {0, 0, 0, 1}, {0, 0, 1, 0}, view),
-              GW::GReturn::SUCCESS);
+    ASSERT_EQ(GW::MATH::MakeLookAtMatrixLH({0, 32, 0, 1}, {0, 0, 0, 1}, {0, 0, 1, 0}, view), GW::GReturn::SUCCESS);
     const GW::MATH::GMATRIXF expectedView{1, 0, 0, 0, 0, 0, -1, 0, 0, 1, 0, 0, 0, 0, 32, 1};
     EXPECT_EQ(view, expectedView);
 

@@ -20,14 +20,14 @@ void ExpectReaderHolds(const H2BReader& reader, const H2BFixture& fixture) {
     ASSERT_EQ(reader.materialCount, fixture.materials.size());
     ASSERT_EQ(reader.meshCount, fixture.meshes.size());
     ASSERT_EQ(reader.vertices.size(), fixture.vertices.size());
-    EXPECT_TRUE(SameBytes(reader.vertices.data(), fixture.vertices.data(),
-                          fixture.vertices.size() * sizeof(H2B::VERTEX)));
+    EXPECT_TRUE(
+        SameBytes(reader.vertices.data(), fixture.vertices.data(), fixture.vertices.size() * sizeof(H2B::VERTEX)));
     EXPECT_EQ(reader.indices, fixture.indices);
     ASSERT_EQ(reader.materials.size(), fixture.materials.size());
     ASSERT_EQ(reader.batches.size(), fixture.materials.size());
     for (size_t m = 0; m < fixture.materials.size(); ++m) {
-        EXPECT_TRUE(SameBytes(&reader.materials[m].attributes, &fixture.materials[m].attributes,
-                              sizeof(H2B::ATTRIBUTES)));
+        EXPECT_TRUE(
+            SameBytes(&reader.materials[m].attributes, &fixture.materials[m].attributes, sizeof(H2B::ATTRIBUTES)));
         for (int n = 0; n < 10; ++n) {
             const std::string& expected = fixture.materials[m].names[n];
             const char* actual = reader.materials[m].names[n];
@@ -194,11 +194,11 @@ TEST(H2BReader, MalformedFilesAreRejected) {
         EXPECT_TRUE(store.vertices.empty());
         EXPECT_TRUE(store.objects.empty());
         EXPECT_TRUE(store.internedStrings.empty());
-        EXPECT_EQ(LogTexts(folder / "log.txt"),
-                  (std::vector<std::string>{"[MESSAGE]\tBegin Importing .H2B File Data.",
-                                            "[ERROR]\tH2B Not Found: " + path,
-                                            "[WARNING]\tLoading will continue but model(s) are missing.",
-                                            "[MESSAGE]\tImporting of .H2B File Data Complete."}));
+        EXPECT_EQ(
+            LogTexts(folder / "log.txt"),
+            (std::vector<std::string>{"[MESSAGE]\tBegin Importing .H2B File Data.", "[ERROR]\tH2B Not Found: " + path,
+                                      "[WARNING]\tLoading will continue but model(s) are missing.",
+                                      "[MESSAGE]\tImporting of .H2B File Data Complete."}));
     }
     EXPECT_FALSE(ParseH2BFile(reader, folder / "missing.h2b"));
     EXPECT_FALSE(ParseH2BFile(reader, folder.path().string()));  // a folder is no file
@@ -339,8 +339,8 @@ TEST(H2BImport, ModelsAppendInKeyOrderWithTheirStartsAndRecords) {
     EXPECT_EQ(store.objects[2].transformIndex, 2u);
 
     EXPECT_EQ(LogTexts(folder / "log.txt"),
-              (std::vector<std::string>{"[MESSAGE]\tBegin Importing .H2B File Data.",
-                                        "[INFO]\tH2B Imported: Alpha.h2b", "[INFO]\tH2B Imported: Beta.h2b",
+              (std::vector<std::string>{"[MESSAGE]\tBegin Importing .H2B File Data.", "[INFO]\tH2B Imported: Alpha.h2b",
+                                        "[INFO]\tH2B Imported: Beta.h2b",
                                         "[MESSAGE]\tImporting of .H2B File Data Complete."}));
 }
 
@@ -370,11 +370,10 @@ TEST(H2BImport, UnreadableModelsAreReportedOnceAndSkipped) {
 
     const std::string modelPath = folder.path().string();
     EXPECT_EQ(LogTexts(folder / "log.txt"),
-              (std::vector<std::string>{"[MESSAGE]\tBegin Importing .H2B File Data.",
-                                        "[ERROR]\tH2B Not Found: " + modelPath + "/Absent.h2b",
-                                        "[WARNING]\tLoading will continue but model(s) are missing.",
-                                        "[INFO]\tH2B Imported: Good.h2b",
-                                        "[ERROR]\tH2B Not Found: " + modelPath + "/Outside.h2b",
-                                        "[WARNING]\tLoading will continue but model(s) are missing.",
-                                        "[MESSAGE]\tImporting of .H2B File Data Complete."}));
+              (std::vector<std::string>{
+                  "[MESSAGE]\tBegin Importing .H2B File Data.", "[ERROR]\tH2B Not Found: " + modelPath + "/Absent.h2b",
+                  "[WARNING]\tLoading will continue but model(s) are missing.", "[INFO]\tH2B Imported: Good.h2b",
+                  "[ERROR]\tH2B Not Found: " + modelPath + "/Outside.h2b",
+                  "[WARNING]\tLoading will continue but model(s) are missing.",
+                  "[MESSAGE]\tImporting of .H2B File Data Complete."}));
 }

@@ -91,9 +91,7 @@ void HostileHttpPeer::Answer(int connection) {
     }
 
     switch (script_.behaviour) {
-        case Behaviour::Reply:
-            Send(connection, script_.bytes.data(), script_.bytes.size());
-            break;
+        case Behaviour::Reply: Send(connection, script_.bytes.data(), script_.bytes.size()); break;
         case Behaviour::EndlessBody:
         case Behaviour::EndlessHeaders: {
             if (!Send(connection, script_.bytes.data(), script_.bytes.size())) return;
@@ -101,8 +99,7 @@ void HostileHttpPeer::Answer(int connection) {
             while (more.size() < 65536) {
                 more += script_.behaviour == Behaviour::EndlessBody ? "0000000000000000" : "X-Pad: 0123456789\r\n";
             }
-            while (Send(connection, more.data(), more.size())) {
-            }
+            while (Send(connection, more.data(), more.size())) {}
             break;
         }
         case Behaviour::Drip:

@@ -12,11 +12,11 @@
 class HostileHttpPeer {
 public:
     enum class Behaviour {
-        Reply,           // sends `bytes` and closes
-        EndlessBody,     // sends `bytes` (the head), then body bytes for ever
+        Reply,  // sends `bytes` and closes
+        EndlessBody,  // sends `bytes` (the head), then body bytes for ever
         EndlessHeaders,  // sends `bytes` (the status line), then header lines for ever
-        Drip,            // sends `bytes` one byte per `dripInterval`
-        Silent,          // accepts and never answers
+        Drip,  // sends `bytes` one byte per `dripInterval`
+        Silent,  // accepts and never answers
     };
     struct Script {
         Behaviour behaviour = Behaviour::Reply;

@@ -36,9 +36,7 @@ std::string Write(const ini::IniFile& document) {
 std::string ParseErrorText(const std::string& text) {
     try {
         Parse(text);
-    } catch (const std::logic_error& error) {
-        return error.what();
-    }
+    } catch (const std::logic_error& error) { return error.what(); }
     return "(no error)";
 }
 
@@ -88,15 +86,11 @@ TEST(IniDialect, SectionsKeepTheirNamesAndMerge) {
     try {
         document.at("Window").at("depth");
         ADD_FAILURE() << "found a missing key";
-    } catch (const std::out_of_range& error) {
-        EXPECT_STREQ(error.what(), "missing configuration key 'depth'");
-    }
+    } catch (const std::out_of_range& error) { EXPECT_STREQ(error.what(), "missing configuration key 'depth'"); }
     try {
         document.at("Missing");
         ADD_FAILURE() << "found a missing section";
-    } catch (const std::out_of_range& error) {
-        EXPECT_STREQ(error.what(), "missing configuration section [Missing]");
-    }
+    } catch (const std::out_of_range& error) { EXPECT_STREQ(error.what(), "missing configuration section [Missing]"); }
 }
 
 TEST(IniDialect, SyntaxErrorsNameTheirLine) {
@@ -128,10 +122,19 @@ TEST(IniConversions, ParseIniIntCases) {
         int32_t expected;
     };
     const Case cases[] = {
-        {"42", 42},          {"-7", -7},           {"0x1F", 31},          {"0X1f", 31},
-        {"010", 10},         {"1e3", 483},         {"", 0},               {"ff", 255},
-        {"-0x10", -16},      {"99999999999", 2147483647},                 {"-99999999999", -2147483648},
-        {"2147483647", 2147483647},                {"0x80000000", 2147483647},
+        {"42", 42},
+        {"-7", -7},
+        {"0x1F", 31},
+        {"0X1f", 31},
+        {"010", 10},
+        {"1e3", 483},
+        {"", 0},
+        {"ff", 255},
+        {"-0x10", -16},
+        {"99999999999", 2147483647},
+        {"-99999999999", -2147483648},
+        {"2147483647", 2147483647},
+        {"0x80000000", 2147483647},
         {"99999999999999999999999", 2147483647},
     };
     for (const Case& c : cases) EXPECT_EQ(ini::ParseIniInt(c.text), c.expected) << c.text;
@@ -140,9 +143,7 @@ TEST(IniConversions, ParseIniIntCases) {
         try {
             ini::ParseIniInt(bad);
             ADD_FAILURE() << "accepted " << bad;
-        } catch (const std::invalid_argument& error) {
-            EXPECT_STREQ(error.what(), "field is not an int") << bad;
-        }
+        } catch (const std::invalid_argument& error) { EXPECT_STREQ(error.what(), "field is not an int") << bad; }
     }
 }
 
@@ -201,8 +202,7 @@ TEST(ConfigFileChoice, ByModificationTime) {
 
     EXPECT_FALSE(ChooseConfigFile(defaults.string(), saved.string()).has_value());
     WriteFile(saved, "[A]\n");
-    EXPECT_FALSE(ChooseConfigFile(defaults.string(), saved.string()).has_value())
-        << "a saved file alone is not enough";
+    EXPECT_FALSE(ChooseConfigFile(defaults.string(), saved.string()).has_value()) << "a saved file alone is not enough";
 
     fs::remove(saved);
     WriteFile(defaults, "[A]\n");

@@ -37,8 +37,7 @@ bool HasLine(const std::string& output, const std::string& line) {
     return std::find(lines.begin(), lines.end(), line) != lines.end();
 }
 
-LeaderboardServerProcess::Settings ServerWith(const std::string& scores,
-                                              const std::string& mode = "ok") {
+LeaderboardServerProcess::Settings ServerWith(const std::string& scores, const std::string& mode = "ok") {
     LeaderboardServerProcess::Settings settings;
     settings.accessId = kAccessId;
     settings.haveStartScores = true;
@@ -66,8 +65,7 @@ void ExpectDefaultBoard(const UI::Leaderboard& board, const std::string& output)
     EXPECT_EQ(board.entries[0].name, "Score 1");
     EXPECT_EQ(board.entries[9].score, 100);
     EXPECT_TRUE(HasLine(output, "Error getting scores from API")) << output;
-    EXPECT_TRUE(HasLine(output, "Failed to load from API, initializing with default scores"))
-        << output;
+    EXPECT_TRUE(HasLine(output, "Failed to load from API, initializing with default scores")) << output;
     EXPECT_TRUE(HasLine(output, "Leaderboard initialized with 10 entries")) << output;
     EXPECT_TRUE(HasLine(output, "=== Leaderboard Initialization Complete ===")) << output;
     EXPECT_EQ(output.find("Score #"), std::string::npos) << output;
@@ -86,9 +84,7 @@ TEST(LeaderboardApiTest, FetchOfAShortListFillsTenScoresAndRows) {
     EXPECT_EQ(ScoresOf(board), (std::vector<int32_t>{5, 4, 3, 0, 0, 0, 0, 0, 0, 0}));
     const std::vector<int32_t> expected = ScoresOf(board);
     for (int i = 0; i < 10; ++i) {
-        EXPECT_TRUE(HasLine(output, "Score #" + std::to_string(i) + " = " +
-                                        std::to_string(expected[i])))
-            << output;
+        EXPECT_TRUE(HasLine(output, "Score #" + std::to_string(i) + " = " + std::to_string(expected[i]))) << output;
     }
     ASSERT_EQ(board.entries.size(), 10u);
     for (int i = 0; i < 10; ++i) {
@@ -96,13 +92,11 @@ TEST(LeaderboardApiTest, FetchOfAShortListFillsTenScoresAndRows) {
         EXPECT_EQ(board.entries[i].score, expected[i]);
         EXPECT_EQ(board.entries[i].virusesCleared, 0);
     }
-    EXPECT_EQ(Lines(output),
-              (std::vector<std::string>{"Score #0 = 5", "Score #1 = 4", "Score #2 = 3",
-                                        "Score #3 = 0", "Score #4 = 0", "Score #5 = 0",
-                                        "Score #6 = 0", "Score #7 = 0", "Score #8 = 0",
-                                        "Score #9 = 0", "Successfully loaded 10 scores from API",
-                                        "Leaderboard initialized with 10 entries",
-                                        "=== Leaderboard Initialization Complete ==="}));
+    EXPECT_EQ(Lines(output), (std::vector<std::string>{
+                                 "Score #0 = 5", "Score #1 = 4", "Score #2 = 3", "Score #3 = 0", "Score #4 = 0",
+                                 "Score #5 = 0", "Score #6 = 0", "Score #7 = 0", "Score #8 = 0", "Score #9 = 0",
+                                 "Successfully loaded 10 scores from API", "Leaderboard initialized with 10 entries",
+                                 "=== Leaderboard Initialization Complete ==="}));
     EXPECT_EQ(output.find(kAccessId), std::string::npos);
     // The identifier travels only as the query value, and the request path is the fixed one.
     EXPECT_EQ(server.RequestTargets(), (std::vector<std::string>{"/sb/api.php?uuid=<id>"}));
@@ -141,8 +135,7 @@ TEST(LeaderboardApiTest, SaveSendsTheTenScoresAndTheServerStoresThem) {
     testing::internal::CaptureStdout();
     EXPECT_TRUE(api.FetchScores(fetched));
     testing::internal::GetCapturedStdout();
-    EXPECT_EQ(std::vector<int32_t>(fetched, fetched + 10),
-              std::vector<int32_t>(scores, scores + 10));
+    EXPECT_EQ(std::vector<int32_t>(fetched, fetched + 10), std::vector<int32_t>(scores, scores + 10));
 }
 
 TEST(LeaderboardApiTest, FailedSaveReportsTheStatusAndReturnsFalse) {
@@ -327,7 +320,8 @@ TEST(LeaderboardHostileTest, OversizedCompressedAndEndlessRepliesFailTheFetchAnd
         ExpectDefaultBoard(board, output);
         ASSERT_EQ(peer.Requests().size(), 1u);
         EXPECT_EQ(peer.Requests()[0].find("Accept-Encoding"), std::string::npos)
-            << "no compressed reply is asked for:\n" << peer.Requests()[0];
+            << "no compressed reply is asked for:\n"
+            << peer.Requests()[0];
     }
 }
 
@@ -350,8 +344,8 @@ TEST(LeaderboardHostileTest, SlowSilentAndUnreachablePeersEndAtTheDeadline) {
             deadHost = std::make_unique<UnansweringHost>();
             host = deadHost->host();
         } else {
-            peer = std::make_unique<HostileHttpPeer>(peerKind == "drip" ? drip
-                                                                        : HostileHttpPeer::Script{HostileHttpPeer::Behaviour::Silent, ""});
+            peer = std::make_unique<HostileHttpPeer>(
+                peerKind == "drip" ? drip : HostileHttpPeer::Script{HostileHttpPeer::Behaviour::Silent, ""});
             host = peer->host();
         }
         UI::Leaderboard board(kAccessId, host);
@@ -381,10 +375,17 @@ TEST(LeaderboardHostileTest, ServerTextReachesTheConsoleOnlyInSafeForm) {
     for (char& c : upperId) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     // Escape sequences (C0, raw C1, C1 in UTF-8), a right-to-left override and an isolate,
     // an overlong form, a surrogate, a code point past U+10FFFF, a cut-off character, a NUL.
-    const std::string hostile = "ok\x1b]0;title\x07\x9b" "2J\xC2\x9B" "31m\xE2\x80\xAE" "evil\xE2\x81\xA6" "x"
-                                "\xC0\xAF\xED\xA0\x80\xF4\x90\x80\x80\xE2\x82" + upperId + std::string("\r\n\0caf\xC3\xA9 \xE2\x9C\x93", 12);
-    HostileHttpPeer peer({HostileHttpPeer::Behaviour::Reply,
-                          "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(hostile.size()) + "\r\n\r\n" + hostile});
+    const std::string hostile =
+        "ok\x1b]0;title\x07\x9b"
+        "2J\xC2\x9B"
+        "31m\xE2\x80\xAE"
+        "evil\xE2\x81\xA6"
+        "x"
+        "\xC0\xAF\xED\xA0\x80\xF4\x90\x80\x80\xE2\x82" +
+        upperId + std::string("\r\n\0caf\xC3\xA9 \xE2\x9C\x93", 12);
+    HostileHttpPeer peer(
+        {HostileHttpPeer::Behaviour::Reply,
+         "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(hostile.size()) + "\r\n\r\n" + hostile});
     UI::LeaderboardApi api(kAccessId, peer.host());
     const int32_t scores[10] = {10, 9, 8, 7, 6, 5, 4, 3, 2, 1};
     testing::internal::CaptureStdout();
@@ -395,8 +396,8 @@ TEST(LeaderboardHostileTest, ServerTextReachesTheConsoleOnlyInSafeForm) {
     EXPECT_EQ(output.find(kAccessId), std::string::npos);
 
     // A fetch reply never reaches the console but as numbers.
-    HostileHttpPeer fetchPeer({HostileHttpPeer::Behaviour::Reply,
-                               HttpReply("{\"scores\":\"7\\u001b[2J\\u202e,\xff\xfe" "6\"}")});
+    HostileHttpPeer fetchPeer({HostileHttpPeer::Behaviour::Reply, HttpReply("{\"scores\":\"7\\u001b[2J\\u202e,\xff\xfe"
+                                                                            "6\"}")});
     UI::Leaderboard board(kAccessId, fetchPeer.host());
     const std::string fetchOutput = LoadBoard(board);
     EXPECT_TRUE(SafeOnATerminal(fetchOutput)) << fetchOutput;

@@ -17,9 +17,7 @@ std::map<std::string, std::string> SectionOf(const GameConfig& config) {
 
 UI::Leaderboard BoardWithRows(int rows) {
     UI::Leaderboard board;
-    for (int i = 0; i < rows; ++i) {
-        board.entries.push_back({"P" + std::to_string(i), 1000 - 100 * i, i * 3});
-    }
+    for (int i = 0; i < rows; ++i) { board.entries.push_back({"P" + std::to_string(i), 1000 - 100 * i, i * 3}); }
     return board;
 }
 

@@ -38,8 +38,7 @@ TEST(LeaderboardInitTest, FetchesFromTheConfiguredServer) {
     entt::registry registry;
     const std::string output = RunInit(registry, Settings(server.host(), kAccessId));
 
-    EXPECT_EQ(output.rfind("\n=== Initializing Leaderboard ===\nScore #0 = 900\n", 0), 0u)
-        << output;
+    EXPECT_EQ(output.rfind("\n=== Initializing Leaderboard ===\nScore #0 = 900\n", 0), 0u) << output;
     EXPECT_NE(output.find("Score #9 = 50\nSuccessfully loaded 10 scores from API\n"
                           "Leaderboard initialized with 10 entries\n"
                           "=== Leaderboard Initialization Complete ===\n"),
@@ -66,8 +65,7 @@ TEST(LeaderboardInitTest, UnreachableOrMissingServerLeavesTheDefaultsAndGoesOn) 
         entt::registry registry;
         const std::string host = "127.0.0.1:" + std::to_string(ClosedLoopbackPort());
         const std::string output = RunInit(registry, Settings(host, kAccessId));
-        EXPECT_EQ(output,
-                  "\n=== Initializing Leaderboard ===\nError: Connection (2)\n" + failureTail);
+        EXPECT_EQ(output, "\n=== Initializing Leaderboard ===\nError: Connection (2)\n" + failureTail);
         ASSERT_TRUE(registry.ctx().contains<UI::Leaderboard>());
         EXPECT_EQ(registry.ctx().get<UI::Leaderboard>().scores[0], 1000);
         EXPECT_EQ(registry.ctx().get<UI::Leaderboard>().scores[9], 100);
@@ -75,9 +73,11 @@ TEST(LeaderboardInitTest, UnreachableOrMissingServerLeavesTheDefaultsAndGoesOn) 
     {
         entt::registry registry;
         const std::string output = RunInit(registry, "[Grid]\nrows=16\n");
-        EXPECT_EQ(output, "\n=== Initializing Leaderboard ===\n"
-                          "Error: no leaderboard server set ([OnlineLeaderboard] host and "
-                          "accessId)\n" + failureTail);
+        EXPECT_EQ(output,
+                  "\n=== Initializing Leaderboard ===\n"
+                  "Error: no leaderboard server set ([OnlineLeaderboard] host and "
+                  "accessId)\n" +
+                      failureTail);
         ASSERT_TRUE(registry.ctx().contains<UI::Leaderboard>());
         EXPECT_EQ(registry.ctx().get<UI::Leaderboard>().entries.size(), 10u);
     }

@@ -43,8 +43,7 @@ TEST(LeaderboardParseTest, ReadsTheScoreTextOfAReply) {
         {R"({"scores":"9,x,7"})", {9, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
         {R"({"scores":""})", {0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
         {R"({"scores":"1,2,3,4,5,6,7,8,9,10,11,12"})", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}},
-        {R"({"scores":"99999999999,-99999999999"})",
-         {INT32_MAX, INT32_MIN, 0, 0, 0, 0, 0, 0, 0, 0}},
+        {R"({"scores":"99999999999,-99999999999"})", {INT32_MAX, INT32_MIN, 0, 0, 0, 0, 0, 0, 0, 0}},
         {R"({"scores":["3,2","ignored"],"other":1})", {3, 2, 0, 0, 0, 0, 0, 0, 0, 0}},
     };
     for (const Case& c : cases) {
@@ -56,8 +55,16 @@ TEST(LeaderboardParseTest, ReadsTheScoreTextOfAReply) {
 
 TEST(LeaderboardParseTest, RejectsOtherBodiesAndLeavesTheScores) {
     const std::vector<std::string> bodies = {
-        "",  "not json", "[\"1,2\"]", "\"1,2\"", R"({"points":"1,2"})", R"({"scores":12})",
-        R"({"scores":[]})", R"({"scores":[5,"4"]})", R"({"scores":null})", R"({"scores":{"a":"1"}})",
+        "",
+        "not json",
+        "[\"1,2\"]",
+        "\"1,2\"",
+        R"({"points":"1,2"})",
+        R"({"scores":12})",
+        R"({"scores":[]})",
+        R"({"scores":[5,"4"]})",
+        R"({"scores":null})",
+        R"({"scores":{"a":"1"}})",
         R"({"scores":"1,2")",
     };
     for (const std::string& body : bodies) {

@@ -35,10 +35,14 @@ LeaderboardServerProcess::LeaderboardServerProcess(const Settings& settings) {
     folder_ = folderOwner_.path().string();
 
     std::vector<std::string> args = {std::string(VEXBANE_TOOLS_DIR) + "/lb_test_server",
-                                     "--score-file", folder_ + "/scores.txt",
-                                     "--access-id", settings.accessId,
-                                     "--mode", settings.mode,
-                                     "--request-log", folder_ + "/requests.log"};
+                                     "--score-file",
+                                     folder_ + "/scores.txt",
+                                     "--access-id",
+                                     settings.accessId,
+                                     "--mode",
+                                     settings.mode,
+                                     "--request-log",
+                                     folder_ + "/requests.log"};
     if (settings.haveStartScores) {
         args.push_back("--scores");
         args.push_back(settings.startScores);

@@ -28,9 +28,7 @@ void PointSettingsAt(const fs::path& ini, const std::string& host, const std::st
     for (std::string line; std::getline(in, line);) {
         if (!line.empty() && line[0] == '[') section = line.substr(0, line.find(']') + 1);
         if (section == "[OnlineLeaderboard]" && line.rfind("host", 0) == 0) line = "host=" + host;
-        if (section == "[OnlineLeaderboard]" && line.rfind("accessId", 0) == 0) {
-            line = "accessId=" + id;
-        }
+        if (section == "[OnlineLeaderboard]" && line.rfind("accessId", 0) == 0) { line = "accessId=" + id; }
         out << line << "\n";
     }
     testsupport::WriteFile(ini, out.str());
@@ -39,8 +37,7 @@ void PointSettingsAt(const fs::path& ini, const std::string& host, const std::st
 // Runs the program from a copy of the game folder pointed at host. With a display, its
 // window is closed once it is up (found by the program's pid, so parallel tests' windows
 // are left alone); a window that came up shows start-up went on past the board.
-testsupport::GameRun RunProgramAgainst(const testsupport::GameFolderCopy& game,
-                                       const std::string& host) {
+testsupport::GameRun RunProgramAgainst(const testsupport::GameFolderCopy& game, const std::string& host) {
     PointSettingsAt(game.root() / "defaults.ini", host, kAccessId);
     std::error_code ignored;
     fs::remove(game.root() / "saved.ini", ignored);
@@ -52,8 +49,7 @@ testsupport::GameRun RunProgramAgainst(const testsupport::GameFolderCopy& game,
 void ExpectIdentifierInNoFile(const fs::path& game) {
     for (const fs::directory_entry& entry : fs::recursive_directory_iterator(game)) {
         if (!entry.is_regular_file() || entry.path().extension() == ".ini") continue;
-        EXPECT_EQ(testsupport::ReadFile(entry.path()).find(kAccessId), std::string::npos)
-            << entry.path();
+        EXPECT_EQ(testsupport::ReadFile(entry.path()).find(kAccessId), std::string::npos) << entry.path();
     }
 }
 
@@ -72,12 +68,8 @@ TEST(LeaderboardStartupTest, ProgramLoadsTheBoardAndNeverShowsTheIdentifier) {
 
     const std::string& output = run.standardOutput;
     EXPECT_TRUE(run.exited);
-    if (testsupport::HasDisplay()) {
-        EXPECT_FALSE(run.windowSize.empty()) << output;
-    }
-    EXPECT_NE(output.find("\n=== Initializing Leaderboard ===\nScore #0 = 4321\n"),
-              std::string::npos)
-        << output;
+    if (testsupport::HasDisplay()) { EXPECT_FALSE(run.windowSize.empty()) << output; }
+    EXPECT_NE(output.find("\n=== Initializing Leaderboard ===\nScore #0 = 4321\n"), std::string::npos) << output;
     EXPECT_NE(output.find("Successfully loaded 10 scores from API\n"
                           "Leaderboard initialized with 10 entries\n"
                           "=== Leaderboard Initialization Complete ===\n"),
@@ -90,14 +82,11 @@ TEST(LeaderboardStartupTest, ProgramLoadsTheBoardAndNeverShowsTheIdentifier) {
 
 TEST(LeaderboardStartupTest, ProgramGoesOnWhenTheServerIsDown) {
     const testsupport::GameFolderCopy game;
-    const testsupport::GameRun run =
-        RunProgramAgainst(game, "127.0.0.1:" + std::to_string(ClosedLoopbackPort()));
+    const testsupport::GameRun run = RunProgramAgainst(game, "127.0.0.1:" + std::to_string(ClosedLoopbackPort()));
 
     const std::string& output = run.standardOutput;
     EXPECT_TRUE(run.exited);
-    if (testsupport::HasDisplay()) {
-        EXPECT_FALSE(run.windowSize.empty()) << output;
-    }
+    if (testsupport::HasDisplay()) { EXPECT_FALSE(run.windowSize.empty()) << output; }
     EXPECT_NE(output.find("\n=== Initializing Leaderboard ===\nError: Connection (2)\n"
                           "Error getting scores from API\n"
                           "Failed to load from API, initializing with default scores\n"

@@ -95,7 +95,8 @@ TEST(LevelBlackBox, AMissingLevelOrModelLeavesAGameThatStillEndsCleanly) {
         ExpectCleanEnd(run);
         EXPECT_EQ(run.standardError, "Failed to load level.\n");
         EXPECT_NE(run.standardOutput.find("[ERROR]\tGame level not found: ../Levels/GameLevel.json\n"),
-                  std::string::npos) << Diagnostics(run);
+                  std::string::npos)
+            << Diagnostics(run);
         EXPECT_TRUE(LinesStartingWith(run.standardOutput, "Added model '").empty());
     }
     {

@@ -15,15 +15,13 @@ std::string Bounds(float x0, float y0, float z0, float x1, float y1, float z1) {
     auto point = [](float x, float y, float z) {
         return "[" + std::to_string(x) + "," + std::to_string(y) + "," + std::to_string(z) + "]";
     };
-    return "[" + point(x0, y0, z0) + "," + point(x1, y0, z0) + "," + point(x1, y1, z0) + "," +
-           point(x0, y1, z0) + "," + point(x0, y0, z1) + "," + point(x1, y0, z1) + "," +
-           point(x1, y1, z1) + "," + point(x0, y1, z1) + "]";
+    return "[" + point(x0, y0, z0) + "," + point(x1, y0, z0) + "," + point(x1, y1, z0) + "," + point(x0, y1, z0) + "," +
+           point(x0, y0, z1) + "," + point(x1, y0, z1) + "," + point(x1, y1, z1) + "," + point(x0, y1, z1) + "]";
 }
 
-std::string MeshEntity(const std::string& name, const std::string& extra = "",
-                       const std::string& matrix = kIdentity) {
-    return "{\"name\":\"" + name + "\",\"matrix\":" + matrix + ",\"is_mesh\":true,\"bounds\":" +
-           Bounds(-1, -1, -1, 1, 1, 1) + extra + "}";
+std::string MeshEntity(const std::string& name, const std::string& extra = "", const std::string& matrix = kIdentity) {
+    return "{\"name\":\"" + name + "\",\"matrix\":" + matrix +
+           ",\"is_mesh\":true,\"bounds\":" + Bounds(-1, -1, -1, 1, 1, 1) + extra + "}";
 }
 
 std::string Level(const std::vector<std::string>& entities) {
@@ -53,9 +51,9 @@ ReadResult Read(const TempFolder& folder, const std::string& text) {
 
 TEST(LevelFile, KeyIsTheNameUpToItsLastDot) {
     const std::pair<const char*, const char*> cases[] = {
-        {"Crate.001", "Crate.h2b"},      {"Board.Frame.Left", "Board.Frame.h2b"},
-        {"NoDot", "NoDot.h2b"},          {"Trailing.", "Trailing.h2b"},
-        {".hidden", ".h2b"},             {"", ".h2b"},
+        {"Crate.001", "Crate.h2b"}, {"Board.Frame.Left", "Board.Frame.h2b"},
+        {"NoDot", "NoDot.h2b"},     {"Trailing.", "Trailing.h2b"},
+        {".hidden", ".h2b"},        {"", ".h2b"},
     };
     for (const auto& [name, key] : cases) EXPECT_EQ(MakeH2BKey(name), key) << name;
 }
@@ -63,15 +61,16 @@ TEST(LevelFile, KeyIsTheNameUpToItsLastDot) {
 TEST(LevelFile, InstancesShareAModelAndTheFirstInstanceDecides) {
     TempFolder folder;
     std::string moved = "[1,0,0,0, 0,1,0,0, 0,0,1,0, 5,6,7,1]";
-    ReadResult result = Read(folder, Level({
-        MeshEntity("Zed", ",\"gameType\":\"none\""),
-        MeshEntity("Crate.001", ",\"staticCollidable\":true,\"gameType\":\"\""),
-        "{\"name\":\"Crate.002\",\"matrix\":" + moved + ",\"is_mesh\":true,\"bounds\":" +
-            Bounds(-5, -5, -5, 5, 5, 5) + ",\"staticCollidable\":false}",
-        "{\"name\":\"Light.Sun\",\"matrix\":" + std::string(kIdentity) + ",\"is_mesh\":false}",
-        MeshEntity("Odd", ",\"gameType\":\"None\""),
-        MeshEntity("Flags", "", "[true,false,0,0, 0,1,0,0, 0,0,1,0, 0.5,-2,3,1]"),
-    }));
+    ReadResult result = Read(
+        folder, Level({
+                    MeshEntity("Zed", ",\"gameType\":\"none\""),
+                    MeshEntity("Crate.001", ",\"staticCollidable\":true,\"gameType\":\"\""),
+                    "{\"name\":\"Crate.002\",\"matrix\":" + moved +
+                        ",\"is_mesh\":true,\"bounds\":" + Bounds(-5, -5, -5, 5, 5, 5) + ",\"staticCollidable\":false}",
+                    "{\"name\":\"Light.Sun\",\"matrix\":" + std::string(kIdentity) + ",\"is_mesh\":false}",
+                    MeshEntity("Odd", ",\"gameType\":\"None\""),
+                    MeshEntity("Flags", "", "[true,false,0,0, 0,1,0,0, 0,0,1,0, 0.5,-2,3,1]"),
+                }));
     ASSERT_TRUE(result.ok);
 
     std::vector<std::string> keys;
@@ -95,18 +94,23 @@ TEST(LevelFile, InstancesShareAModelAndTheFirstInstanceDecides) {
     EXPECT_EQ(result.table.at("Flags.h2b").instanceTransforms[0][1], 0.0f);
     EXPECT_EQ(result.table.at("Flags.h2b").instanceTransforms[0][12], 0.5f);
 
-    const std::string boundary = "[INFO]\tBoundary: Left -1.000000 Right 1.000000 Bottom -1.000000 "
-                                 "Top 1.000000 Near -1.000000 Far 1.000000";
+    const std::string boundary =
+        "[INFO]\tBoundary: Left -1.000000 Right 1.000000 Bottom -1.000000 "
+        "Top 1.000000 Near -1.000000 Far 1.000000";
     EXPECT_EQ(result.log, (std::vector<std::string>{
                               "[MESSAGE]\tBegin Reading Game Level Text File.",
-                              "[MESSAGE]\tZed.h2b", boundary,
-                              "[MESSAGE]\tCrate.h2b", boundary,
+                              "[MESSAGE]\tZed.h2b",
+                              boundary,
+                              "[MESSAGE]\tCrate.h2b",
+                              boundary,
                               "[MESSAGE]\tCrate.h2b",
                               "[INFO]\tBoundary: Left -5.000000 Right 5.000000 Bottom -5.000000 "
                               "Top 5.000000 Near -5.000000 Far 5.000000",
                               "[MESSAGE]\tLight.h2b",
-                              "[MESSAGE]\tOdd.h2b", boundary,
-                              "[MESSAGE]\tFlags.h2b", boundary,
+                              "[MESSAGE]\tOdd.h2b",
+                              boundary,
+                              "[MESSAGE]\tFlags.h2b",
+                              boundary,
                               "[MESSAGE]\tGame Level File Reading Complete.",
                           }));
 }
@@ -138,8 +142,7 @@ TEST(LevelFile, MalformedFilesFailTheRead) {
         {"matrix not an array", Level({MeshEntity("A", "", "{}")})},
         {"is_mesh missing", Level({"{\"name\":\"A\",\"matrix\":" + std::string(kIdentity) + "}"})},
         {"is_mesh a number", Level({"{\"name\":\"A\",\"matrix\":" + std::string(kIdentity) + ",\"is_mesh\":1}"})},
-        {"non-mesh entity with a short matrix",
-         Level({"{\"name\":\"A\",\"matrix\":[1,2,3],\"is_mesh\":false}"})},
+        {"non-mesh entity with a short matrix", Level({"{\"name\":\"A\",\"matrix\":[1,2,3],\"is_mesh\":false}"})},
         {"bounds missing", Level({"{\"name\":\"A\",\"matrix\":" + std::string(kIdentity) + ",\"is_mesh\":true}"})},
         {"seven corners", Level({"{\"name\":\"A\",\"matrix\":" + std::string(kIdentity) +
                                  ",\"is_mesh\":true,\"bounds\":" + sevenCorners + "}"})},
@@ -173,8 +176,7 @@ TEST(LevelFile, MissingFileIsReported) {
     LevelFileModelTable table;
     EXPECT_FALSE(ReadLevelFile(folder / "absent.json", table, log));
     std::string content = level_test::ReadText(folder / "log.txt");
-    EXPECT_NE(content.find("[ERROR]\tGame level not found: " + (folder / "absent.json") + "\r\n"),
-              std::string::npos);
+    EXPECT_NE(content.find("[ERROR]\tGame level not found: " + (folder / "absent.json") + "\r\n"), std::string::npos);
 }
 
 TEST(LevelLog, LinesCarryDateThreadAndCategory) {

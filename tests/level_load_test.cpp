@@ -167,8 +167,9 @@ TEST(GameLevelAssets, StartUpLoadsEveryModelOfTheGame) {
     EXPECT_EQ(level.load.out.find("H2B Not Found"), std::string::npos) << level.load.out;
     EXPECT_NE(level.load.out.find("Successfully loaded level.\n"), std::string::npos);
 
-    const char* const objects[] = {"Floor", "Backdrop", "BoardFrame.Left", "BoardFrame.Right", "BoardFrame.Bottom",
-                                   "PlayerModel", "DataPacket", "Virus", "PlayerModelDisplay"};
+    const char* const objects[] = {
+        "Floor",       "Backdrop",   "BoardFrame.Left", "BoardFrame.Right",  "BoardFrame.Bottom",
+        "PlayerModel", "DataPacket", "Virus",           "PlayerModelDisplay"};
     const UTIL::ModelManager& models = level.registry.ctx().get<UTIL::ModelManager>();
     EXPECT_EQ(models.models.size(), std::size(objects));
     for (const char* name : objects) {
@@ -260,12 +261,14 @@ TEST(GameLevelAssets, TrianglesFacingTheCameraAreClockwiseOnScreen) {
                 // Which side faces the eye, from the triangle's own normal in world space.
                 auto toWorld = [&](const H2B::VECTOR& v) {
                     float w4[4];
-                    for (int c = 0; c < 4; ++c) w4[c] = v.x * world[c] + v.y * world[4 + c] + v.z * world[8 + c] + world[12 + c];
+                    for (int c = 0; c < 4; ++c)
+                        w4[c] = v.x * world[c] + v.y * world[4 + c] + v.z * world[8 + c] + world[12 + c];
                     return std::array<float, 3>{w4[0] / w4[3], w4[1] / w4[3], w4[2] / w4[3]};
                 };
                 auto a = toWorld(p[0]), b = toWorld(p[1]), c = toWorld(p[2]);
                 float e1[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]}, e2[3] = {c[0] - a[0], c[1] - a[1], c[2] - a[2]};
-                float normal[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2], e1[0] * e2[1] - e1[1] * e2[0]};
+                float normal[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2],
+                                   e1[0] * e2[1] - e1[1] * e2[0]};
                 float toEye = normal[0] * (eye[0] - a[0]) + normal[1] * (eye[1] - a[1]) + normal[2] * (eye[2] - a[2]);
                 if (toEye > 0) {
                     ++facing;

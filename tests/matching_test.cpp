@@ -37,15 +37,15 @@ TEST_F(GameBoardTest, RunsOfFourOrMoreOfOneColourMatch) {
         EXPECT_EQ(result.entities.size(), c.matched);
         EXPECT_EQ(result.virusCount, c.viruses);
         EXPECT_EQ(result.packetCount, int(c.matched) - c.viruses);
-        EXPECT_TRUE(std::is_sorted(result.entities.begin(), result.entities.end(), [](auto a, auto b) {
-            return entt::to_integral(a) < entt::to_integral(b);
-        }));
+        EXPECT_TRUE(std::is_sorted(result.entities.begin(), result.entities.end(),
+                                   [](auto a, auto b) { return entt::to_integral(a) < entt::to_integral(b); }));
         EXPECT_EQ(std::adjacent_find(result.entities.begin(), result.entities.end()), result.entities.end());
         if (c.matched == 0)
             EXPECT_EQ(console.Text(), "");
         else
-            EXPECT_EQ(console.Lines(), std::vector<std::string>{"[MatchDetector] Found " + std::to_string(c.matched) +
-                                                                " matches (" + std::to_string(c.viruses) + " viruses)"});
+            EXPECT_EQ(console.Lines(),
+                      std::vector<std::string>{"[MatchDetector] Found " + std::to_string(c.matched) + " matches (" +
+                                               std::to_string(c.viruses) + " viruses)"});
         EXPECT_EQ(Picture(grid), before) << "the scan changes nothing";
     }
 }

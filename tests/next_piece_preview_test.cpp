@@ -13,7 +13,7 @@ using gametest::GameBoardTest;
 
 TEST(RandomPieceColor, TheTopTwoBitsOfTheEngineOutputPickTheColour) {
     const std::pair<uint32_t, int32_t> cases[] = {
-        {0u, 0}, {(1u << 30) - 1, 0}, {1u << 30, 1}, {(1u << 31) - 1, 1},
+        {0u, 0},       {(1u << 30) - 1, 0},      {1u << 30, 1},        {(1u << 31) - 1, 1},
         {1u << 31, 2}, {3u * (1u << 30) - 1, 2}, {3u * (1u << 30), 3}, {0xFFFFFFFFu, 3},
     };
     for (auto [output, color] : cases) EXPECT_EQ(PieceColorFromEngineOutput(output), color) << output;
@@ -81,8 +81,8 @@ TEST_F(GameBoardTest, TheFirstPacketTakesTheInitialColoursAndThePreviewIsRenewed
 }
 
 TEST_F(GameBoardTest, ColourNamesOfThePreviewLines) {
-    const std::pair<int32_t, const char*> names[] = {{0, "RED"}, {1, "BLUE"}, {2, "YELLOW"}, {3, "GREEN"},
-                                                     {4, "UNKNOWN"}, {-1, "UNKNOWN"}};
+    const std::pair<int32_t, const char*> names[] = {{0, "RED"},   {1, "BLUE"},    {2, "YELLOW"},
+                                                     {3, "GREEN"}, {4, "UNKNOWN"}, {-1, "UNKNOWN"}};
     for (auto [color, name] : names) EXPECT_STREQ(ColorName(color), name);
 }
 

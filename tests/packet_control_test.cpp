@@ -65,15 +65,15 @@ TEST_F(PacketControlTest, EachTurnWritesItsLineAndMovesTheRightHalfAroundThePivo
         console.Clear();
         ASSERT_TRUE(RotatePacket(registry, grid, packet, 2.0f));
         const auto [row, col] = c.turned;
-        EXPECT_EQ(console.Lines(),
-                  (std::vector<std::string>{
-                      c.line,
-                      "[Grid] SafeSetCell: Entity " + std::to_string(entt::to_integral(packet.leftHalf)) +
-                          " now at (8,4)",
-                      "[Grid] SafeSetCell: Entity " + std::to_string(entt::to_integral(packet.rightHalf)) +
-                          " now at (" + std::to_string(row) + "," + std::to_string(col) + ")",
-                      "[Rotate] SUCCESS at L(8,4) R(" + std::to_string(row) + "," + std::to_string(col) + ")",
-                  }));
+        EXPECT_EQ(
+            console.Lines(),
+            (std::vector<std::string>{
+                c.line,
+                "[Grid] SafeSetCell: Entity " + std::to_string(entt::to_integral(packet.leftHalf)) + " now at (8,4)",
+                "[Grid] SafeSetCell: Entity " + std::to_string(entt::to_integral(packet.rightHalf)) + " now at (" +
+                    std::to_string(row) + "," + std::to_string(col) + ")",
+                "[Rotate] SUCCESS at L(8,4) R(" + std::to_string(row) + "," + std::to_string(col) + ")",
+            }));
         EXPECT_EQ(packet.orientation, c.next);
         EXPECT_EQ(PositionOf(packet.rightHalf), c.turned);
         EXPECT_EQ(grid.cells[row][col], packet.rightHalf);
@@ -257,7 +257,7 @@ TEST_F(PacketControlTest, SoftDropMultipliesTheFallSpeedByTenWhileHeld) {
 TEST_F(PacketControlTest, FallSpeedFollowsTheConfigurationAndTheOptionsSpeed) {
     struct Case {
         const char* fallSpeed;  // nullptr: key missing
-        int speedSetting;       // -1: no options
+        int speedSetting;  // -1: no options
         float spawnSpeed;
         float controlSpeed;
     };

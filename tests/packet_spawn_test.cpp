@@ -141,9 +141,7 @@ TEST_F(GameBoardTest, SpawnFallsBackToTheVirusModelAndThenAnyModel) {
     registry.get<DRAW::GeometryData>(virusMesh).indexCount = 77;
     GAME::Grid& grid = EmptyBoard(16, 8);
     ASSERT_TRUE(SpawnNextPacket(registry, grid));
-    auto meshOf = [this](entt::entity half) {
-        return registry.get<UTIL::MeshCollection>(half).meshEntities.at(0);
-    };
+    auto meshOf = [this](entt::entity half) { return registry.get<UTIL::MeshCollection>(half).meshEntities.at(0); };
     const auto& packet = registry.ctx().get<GAME::ActivePacket>();
     EXPECT_EQ(registry.get<DRAW::GeometryData>(meshOf(packet.leftHalf)).indexCount, 77u);
 

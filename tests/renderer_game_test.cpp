@@ -30,180 +30,181 @@ namespace {
 
 // A game folder of the test's own (the game writes saved.ini and its logs there).
 class GameFolderTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    if (!testsupport::HasDisplay()) GTEST_SKIP() << "needs a display (scripts/test starts Xvfb)";
-  }
-
-  void ReplaceSetting(const std::string& key, const std::string& value) {
-    const fs::path defaults = game.root() / "defaults.ini";
-    std::istringstream lines(testsupport::ReadFile(defaults));
-    std::string out;
-    for (std::string line; std::getline(lines, line);) {
-      if (line.rfind(key + " ", 0) == 0 || line.rfind(key + "=", 0) == 0) line = key + " = " + value;
-      out += line + "\n";
+protected:
+    void SetUp() override {
+        if (!testsupport::HasDisplay()) GTEST_SKIP() << "needs a display (scripts/test starts Xvfb)";
     }
-    testsupport::WriteFile(defaults, out);
-  }
 
-  testsupport::GameFolderCopy game;
+    void ReplaceSetting(const std::string& key, const std::string& value) {
+        const fs::path defaults = game.root() / "defaults.ini";
+        std::istringstream lines(testsupport::ReadFile(defaults));
+        std::string out;
+        for (std::string line; std::getline(lines, line);) {
+            if (line.rfind(key + " ", 0) == 0 || line.rfind(key + "=", 0) == 0) line = key + " = " + value;
+            out += line + "\n";
+        }
+        testsupport::WriteFile(defaults, out);
+    }
+
+    testsupport::GameFolderCopy game;
 };
 
 // Sets an environment variable for the length of a scope; the game processes inherit it.
 class ScopedEnvironment {
- public:
-  ScopedEnvironment(const char* name, const char* value) : name_(name) {
-    if (const char* previous = std::getenv(name)) {
-      previous_ = previous;
-      hadValue_ = true;
+public:
+    ScopedEnvironment(const char* name, const char* value) : name_(name) {
+        if (const char* previous = std::getenv(name)) {
+            previous_ = previous;
+            hadValue_ = true;
+        }
+        ::setenv(name, value, 1);
     }
-    ::setenv(name, value, 1);
-  }
-  ~ScopedEnvironment() {
-    if (hadValue_)
-      ::setenv(name_, previous_.c_str(), 1);
-    else
-      ::unsetenv(name_);
-  }
+    ~ScopedEnvironment() {
+        if (hadValue_)
+            ::setenv(name_, previous_.c_str(), 1);
+        else
+            ::unsetenv(name_);
+    }
 
- private:
-  const char* name_;
-  std::string previous_;
-  bool hadValue_ = false;
+private:
+    const char* name_;
+    std::string previous_;
+    bool hadValue_ = false;
 };
 
 std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream stream(text);
-  for (std::string line; std::getline(stream, line);) lines.push_back(line);
-  return lines;
+    std::vector<std::string> lines;
+    std::istringstream stream(text);
+    for (std::string line; std::getline(stream, line);) lines.push_back(line);
+    return lines;
 }
 
 TEST_F(GameFolderTest, TheGameDrawsAndShutsDownOnACloseRequestWithoutValidationMessages) {
-  const ScopedEnvironment validation("VK_INSTANCE_LAYERS", "VK_LAYER_KHRONOS_validation");
-  // Four seconds of frames before the close request.
-  const testsupport::GameRun run =
-      testsupport::RunGame(game, /*closeWindow=*/true, /*withDisplay=*/true, std::chrono::seconds(120),
-                           /*closeAfter=*/std::chrono::seconds(4));
-  const std::string output = run.standardOutput + run.standardError;
-  EXPECT_EQ(run.exitStatus, 0) << output;
-  EXPECT_EQ(output.find("Validation"), std::string::npos) << output;
-  EXPECT_EQ(output.find("VUID"), std::string::npos) << output;
-  EXPECT_EQ(output.find("[vulkan] Error"), std::string::npos) << output;
-  EXPECT_EQ(output.find("Failed to start frame!"), std::string::npos) << output;
+    const ScopedEnvironment validation("VK_INSTANCE_LAYERS", "VK_LAYER_KHRONOS_validation");
+    // Four seconds of frames before the close request.
+    const testsupport::GameRun run =
+        testsupport::RunGame(game, /*closeWindow=*/true, /*withDisplay=*/true, std::chrono::seconds(120),
+                             /*closeAfter=*/std::chrono::seconds(4));
+    const std::string output = run.standardOutput + run.standardError;
+    EXPECT_EQ(run.exitStatus, 0) << output;
+    EXPECT_EQ(output.find("Validation"), std::string::npos) << output;
+    EXPECT_EQ(output.find("VUID"), std::string::npos) << output;
+    EXPECT_EQ(output.find("[vulkan] Error"), std::string::npos) << output;
+    EXPECT_EQ(output.find("Failed to start frame!"), std::string::npos) << output;
 
-  const auto lines = Lines(run.standardOutput);
-  std::vector<std::string> renderer;
-  size_t lastRendererLine = 0, firstCleanupLine = lines.size();
-  for (size_t i = 0; i < lines.size(); ++i) {
-    if (lines[i].rfind("[VulkanRenderer]", 0) == 0) {
-      renderer.push_back(lines[i]);
-      lastRendererLine = i;
+    const auto lines = Lines(run.standardOutput);
+    std::vector<std::string> renderer;
+    size_t lastRendererLine = 0, firstCleanupLine = lines.size();
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i].rfind("[VulkanRenderer]", 0) == 0) {
+            renderer.push_back(lines[i]);
+            lastRendererLine = i;
+        }
+        if (lines[i].rfind("[Cleanup]", 0) == 0 && firstCleanupLine == lines.size()) firstCleanupLine = i;
     }
-    if (lines[i].rfind("[Cleanup]", 0) == 0 && firstCleanupLine == lines.size()) firstCleanupLine = i;
-  }
-  ASSERT_EQ(renderer.size(), 10u) << output;
-  EXPECT_EQ(renderer.front(), "[VulkanRenderer] Starting cleanup...");
-  EXPECT_EQ(renderer.back(), "[VulkanRenderer] Cleanup complete");
-  EXPECT_LT(lastRendererLine, firstCleanupLine) << output;
-  EXPECT_NE(output.find("[Cleanup] Registry cleared"), std::string::npos);
+    ASSERT_EQ(renderer.size(), 10u) << output;
+    EXPECT_EQ(renderer.front(), "[VulkanRenderer] Starting cleanup...");
+    EXPECT_EQ(renderer.back(), "[VulkanRenderer] Cleanup complete");
+    EXPECT_LT(lastRendererLine, firstCleanupLine) << output;
+    EXPECT_NE(output.find("[Cleanup] Registry cleared"), std::string::npos);
 }
 
 // Redirected, standard output is block-buffered (a file like a pipe): the message must be
 // flushed before the stop or it is lost.
 TEST_F(GameFolderTest, AnEmptyShaderFileStopsTheGameWithItsMessageIntactInARedirectedOutput) {
-  std::ofstream(game.root() / "empty.hlsl");
-  ReplaceSetting("vertex", "../empty.hlsl");
-  const testsupport::GameRun run = testsupport::RunGame(game, /*closeWindow=*/false);
-  const std::string output = run.standardOutput + run.standardError;
-  EXPECT_NE(run.exitStatus, 0);
-  EXPECT_NE(output.find("ERROR: File \"../empty.hlsl\" Not Found!"), std::string::npos) << output;
-  EXPECT_NE(output.find("Vertex Shader Errors : "), std::string::npos) << output;
-  EXPECT_EQ(output.find("[Cleanup]"), std::string::npos) << output;
+    std::ofstream(game.root() / "empty.hlsl");
+    ReplaceSetting("vertex", "../empty.hlsl");
+    const testsupport::GameRun run = testsupport::RunGame(game, /*closeWindow=*/false);
+    const std::string output = run.standardOutput + run.standardError;
+    EXPECT_NE(run.exitStatus, 0);
+    EXPECT_NE(output.find("ERROR: File \"../empty.hlsl\" Not Found!"), std::string::npos) << output;
+    EXPECT_NE(output.find("Vertex Shader Errors : "), std::string::npos) << output;
+    EXPECT_EQ(output.find("[Cleanup]"), std::string::npos) << output;
 }
 
 TEST_F(GameFolderTest, AShaderWithASyntaxErrorStopsTheGameWithTheCompilersMessage) {
-  std::ofstream(game.root() / "broken.hlsl") << "float4 main( : SV_TARGET { return 1; }\n";
-  ReplaceSetting("pixel", "../broken.hlsl");
-  const testsupport::GameRun run = testsupport::RunGame(game, /*closeWindow=*/false);
-  const std::string output = run.standardOutput + run.standardError;
-  EXPECT_NE(run.exitStatus, 0);
-  EXPECT_NE(output.find("Fragment Shader Errors : \nmain.frag:1: error"), std::string::npos) << output;
+    std::ofstream(game.root() / "broken.hlsl") << "float4 main( : SV_TARGET { return 1; }\n";
+    ReplaceSetting("pixel", "../broken.hlsl");
+    const testsupport::GameRun run = testsupport::RunGame(game, /*closeWindow=*/false);
+    const std::string output = run.standardOutput + run.standardError;
+    EXPECT_NE(run.exitStatus, 0);
+    EXPECT_NE(output.find("Fragment Shader Errors : \nmain.frag:1: error"), std::string::npos) << output;
 }
 
 // The level as the game draws it once a game is under way: set up exactly as main does, then
 // the play event shows the board.
 TEST_F(GameFolderTest, AFrameOfTheRunningGameShowsTheLevelOverTheClearColour) {
-  const testsupport::WorkingFolderScope workingFolder(game.bin());
-  entt::registry registry;
-  StartUp(registry);
-  registry.ctx().emplace<UTIL::DeltaTime>(UTIL::DeltaTime{1.0 / 60.0});  // the main loop's, which this test stands in for
-  const entt::entity app = registry.view<DRAW::VulkanRenderer>().front();
-  auto pass = [&] {
-    for (entt::entity manager : registry.view<GAME::GameManager>()) registry.patch<GAME::GameManager>(manager);
-    registry.patch<APP::Window>(app);
-  };
-  // Past the splash to the menus, then a game, whose board shows under the heads-up display.
-  registry.ctx().emplace<UI::SplashScreenManager>().currentScreen = UI::SplashScreen::DONE;
-  pass();
-  registry.ctx().get<entt::dispatcher>().trigger(UI::PlayButtonPressed{});
-  auto capture = [&](const char* keep) {
-    auto& surface = registry.get<DRAW::VulkanRenderer>(app).surface;
-    surface.RequestCapture();
+    const testsupport::WorkingFolderScope workingFolder(game.bin());
+    entt::registry registry;
+    StartUp(registry);
+    registry.ctx().emplace<UTIL::DeltaTime>(
+        UTIL::DeltaTime{1.0 / 60.0});  // the main loop's, which this test stands in for
+    const entt::entity app = registry.view<DRAW::VulkanRenderer>().front();
+    auto pass = [&] {
+        for (entt::entity manager : registry.view<GAME::GameManager>()) registry.patch<GAME::GameManager>(manager);
+        registry.patch<APP::Window>(app);
+    };
+    // Past the splash to the menus, then a game, whose board shows under the heads-up display.
+    registry.ctx().emplace<UI::SplashScreenManager>().currentScreen = UI::SplashScreen::DONE;
     pass();
-    std::vector<uint8_t> bgra;
-    VkExtent2D extent{};
-    EXPECT_TRUE(surface.TakeCapture(bgra, extent));
-    EXPECT_EQ(extent.width, 1280u);
-    EXPECT_EQ(extent.height, 720u);
-    if (keep) {
-      std::vector<uint8_t> rgb;
-      for (size_t i = 0; i + 3 < bgra.size(); i += 4) rgb.insert(rgb.end(), {bgra[i + 2], bgra[i + 1], bgra[i]});
-      stbi_write_png(keep, 1280, 720, 3, rgb.data(), 1280 * 3);
-    }
-    return bgra;
-  };
-  // Pixels of the clear colour (0.1, 0.1, 0.15 on B8G8R8A8_UNORM) and strongly coloured ones
-  // (the board frame, the viruses, the packet).
-  auto count = [](const std::vector<uint8_t>& bgra, size_t& clear, size_t& colourful) {
-    clear = colourful = 0;
-    for (size_t i = 0; i + 3 < bgra.size(); i += 4) {
-      const int b = bgra[i], g = bgra[i + 1], r = bgra[i + 2];
-      if (std::abs(r - 26) <= 2 && std::abs(g - 26) <= 2 && std::abs(b - 38) <= 2) ++clear;
-      if (std::max({r, g, b}) - std::min({r, g, b}) > 120) ++colourful;
-    }
-  };
+    registry.ctx().get<entt::dispatcher>().trigger(UI::PlayButtonPressed{});
+    auto capture = [&](const char* keep) {
+        auto& surface = registry.get<DRAW::VulkanRenderer>(app).surface;
+        surface.RequestCapture();
+        pass();
+        std::vector<uint8_t> bgra;
+        VkExtent2D extent{};
+        EXPECT_TRUE(surface.TakeCapture(bgra, extent));
+        EXPECT_EQ(extent.width, 1280u);
+        EXPECT_EQ(extent.height, 720u);
+        if (keep) {
+            std::vector<uint8_t> rgb;
+            for (size_t i = 0; i + 3 < bgra.size(); i += 4) rgb.insert(rgb.end(), {bgra[i + 2], bgra[i + 1], bgra[i]});
+            stbi_write_png(keep, 1280, 720, 3, rgb.data(), 1280 * 3);
+        }
+        return bgra;
+    };
+    // Pixels of the clear colour (0.1, 0.1, 0.15 on B8G8R8A8_UNORM) and strongly coloured ones
+    // (the board frame, the viruses, the packet).
+    auto count = [](const std::vector<uint8_t>& bgra, size_t& clear, size_t& colourful) {
+        clear = colourful = 0;
+        for (size_t i = 0; i + 3 < bgra.size(); i += 4) {
+            const int b = bgra[i], g = bgra[i + 1], r = bgra[i + 2];
+            if (std::abs(r - 26) <= 2 && std::abs(g - 26) <= 2 && std::abs(b - 38) <= 2) ++clear;
+            if (std::max({r, g, b}) - std::min({r, g, b}) > 120) ++colourful;
+        }
+    };
 
-  for (int i = 0; i < 30; ++i) pass();
-  size_t clear = 0, colourful = 0;
-  count(capture(std::getenv("VEXBANE_KEEP_GAME_FRAME")), clear, colourful);
-  EXPECT_LT(clear, 1280u * 720u / 2) << "the level's meshes should cover most of the picture";
-  EXPECT_GT(colourful, 2000u) << "the board and its pieces should show in colour";
+    for (int i = 0; i < 30; ++i) pass();
+    size_t clear = 0, colourful = 0;
+    count(capture(std::getenv("VEXBANE_KEEP_GAME_FRAME")), clear, colourful);
+    EXPECT_LT(clear, 1280u * 720u / 2) << "the level's meshes should cover most of the picture";
+    EXPECT_GT(colourful, 2000u) << "the board and its pieces should show in colour";
 
-  // With every mesh hidden, only the clear colour is left outside the display's windows.
-  for (entt::entity mesh : registry.view<DRAW::GeometryData>()) registry.emplace_or_replace<DRAW::DoNotRender>(mesh);
-  const std::vector<uint8_t> bare = capture(nullptr);
-  size_t covered = 0;
-  std::vector<uint8_t> outsideWindows;
-  for (int y = 0; y < 720; ++y) {
-    for (int x = 0; x < 1280; ++x) {
-      bool inWindow = false;
-      for (ImGuiWindow* window : ImGui::GetCurrentContext()->Windows) {
-        inWindow |= window->Active && x >= window->Pos.x && x < window->Pos.x + window->Size.x &&
-                    y >= window->Pos.y && y < window->Pos.y + window->Size.y;
-      }
-      const size_t at = (static_cast<size_t>(y) * 1280 + x) * 4;
-      if (inWindow) {
-        ++covered;
-      } else {
-        outsideWindows.insert(outsideWindows.end(), bare.begin() + at, bare.begin() + at + 4);
-      }
+    // With every mesh hidden, only the clear colour is left outside the display's windows.
+    for (entt::entity mesh : registry.view<DRAW::GeometryData>()) registry.emplace_or_replace<DRAW::DoNotRender>(mesh);
+    const std::vector<uint8_t> bare = capture(nullptr);
+    size_t covered = 0;
+    std::vector<uint8_t> outsideWindows;
+    for (int y = 0; y < 720; ++y) {
+        for (int x = 0; x < 1280; ++x) {
+            bool inWindow = false;
+            for (ImGuiWindow* window : ImGui::GetCurrentContext()->Windows) {
+                inWindow |= window->Active && x >= window->Pos.x && x < window->Pos.x + window->Size.x &&
+                            y >= window->Pos.y && y < window->Pos.y + window->Size.y;
+            }
+            const size_t at = (static_cast<size_t>(y) * 1280 + x) * 4;
+            if (inWindow) {
+                ++covered;
+            } else {
+                outsideWindows.insert(outsideWindows.end(), bare.begin() + at, bare.begin() + at + 4);
+            }
+        }
     }
-  }
-  count(outsideWindows, clear, colourful);
-  EXPECT_EQ(clear, 1280u * 720u - covered);
-  registry.clear<DRAW::VulkanRenderer>();
-  registry.clear();
+    count(outsideWindows, clear, colourful);
+    EXPECT_EQ(clear, 1280u * 720u - covered);
+    registry.clear<DRAW::VulkanRenderer>();
+    registry.clear();
 }
 
 }  // namespace

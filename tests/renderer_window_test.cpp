@@ -28,370 +28,367 @@
 namespace {
 
 struct Picture {
-  int width = 0, height = 0;
-  std::vector<unsigned char> rgb;
-  std::array<int, 3> At(int x, int y) const {
-    const size_t i = (static_cast<size_t>(y) * width + x) * 3;
-    return {rgb[i], rgb[i + 1], rgb[i + 2]};
-  }
+    int width = 0, height = 0;
+    std::vector<unsigned char> rgb;
+    std::array<int, 3> At(int x, int y) const {
+        const size_t i = (static_cast<size_t>(y) * width + x) * 3;
+        return {rgb[i], rgb[i + 1], rgb[i + 2]};
+    }
 };
 
 // The next frame as the swap chain holds it (a screenshot of the display would show whatever
 // window of a test running alongside lies on top).
 Picture CaptureFrame(RenderHarness& harness) {
-  Picture picture;
-  auto& surface = harness.Registry().get<DRAW::VulkanRenderer>(harness.Application()).surface;
-  surface.RequestCapture();
-  harness.Pass();
-  std::vector<uint8_t> bgra;
-  VkExtent2D extent{};
-  if (!surface.TakeCapture(bgra, extent)) return picture;
-  picture.width = static_cast<int>(extent.width);
-  picture.height = static_cast<int>(extent.height);
-  picture.rgb.resize(static_cast<size_t>(picture.width) * picture.height * 3);
-  for (size_t i = 0, n = static_cast<size_t>(picture.width) * picture.height; i < n; ++i) {
-    picture.rgb[i * 3 + 0] = bgra[i * 4 + 2];
-    picture.rgb[i * 3 + 1] = bgra[i * 4 + 1];
-    picture.rgb[i * 3 + 2] = bgra[i * 4 + 0];
-  }
-  return picture;
+    Picture picture;
+    auto& surface = harness.Registry().get<DRAW::VulkanRenderer>(harness.Application()).surface;
+    surface.RequestCapture();
+    harness.Pass();
+    std::vector<uint8_t> bgra;
+    VkExtent2D extent{};
+    if (!surface.TakeCapture(bgra, extent)) return picture;
+    picture.width = static_cast<int>(extent.width);
+    picture.height = static_cast<int>(extent.height);
+    picture.rgb.resize(static_cast<size_t>(picture.width) * picture.height * 3);
+    for (size_t i = 0, n = static_cast<size_t>(picture.width) * picture.height; i < n; ++i) {
+        picture.rgb[i * 3 + 0] = bgra[i * 4 + 2];
+        picture.rgb[i * 3 + 1] = bgra[i * 4 + 1];
+        picture.rgb[i * 3 + 2] = bgra[i * 4 + 0];
+    }
+    return picture;
 }
 
 void SavePicture(const Picture& picture, const char* path) {
-  if (path && picture.width > 0) stbi_write_png(path, picture.width, picture.height, 3, picture.rgb.data(), picture.width * 3);
+    if (path && picture.width > 0)
+        stbi_write_png(path, picture.width, picture.height, 3, picture.rgb.data(), picture.width * 3);
 }
 
 bool Near(const std::array<int, 3>& got, const std::array<int, 3>& want, int tolerance) {
-  for (int i = 0; i < 3; ++i)
-    if (std::abs(got[i] - want[i]) > tolerance) return false;
-  return true;
+    for (int i = 0; i < 3; ++i)
+        if (std::abs(got[i] - want[i]) > tolerance) return false;
+    return true;
 }
 
 class RendererWindowTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display (scripts/test starts Xvfb)";
-    workDir.emplace();  // the level loader writes its log here
-  }
-  RenderHarnessOptions Options() const {
-    RenderHarnessOptions options;
-    options.gameDir = VEXBANE_GAME_DIR;
-    return options;
-  }
-  std::optional<TemporaryWorkDir> workDir;
+protected:
+    void SetUp() override {
+        if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display (scripts/test starts Xvfb)";
+        workDir.emplace();  // the level loader writes its log here
+    }
+    RenderHarnessOptions Options() const {
+        RenderHarnessOptions options;
+        options.gameDir = VEXBANE_GAME_DIR;
+        return options;
+    }
+    std::optional<TemporaryWorkDir> workDir;
 };
 
 // The clear colour (0.1, 0.1, 0.15) on a B8G8R8A8_UNORM swap chain, in 8-bit RGB.
 const std::array<int, 3> kClearColour = {26, 26, 38};
 
 TEST_F(RendererWindowTest, FrameShowsTheMeshesOverTheClearColour) {
-  RenderHarness harness(Options());
-  harness.BuildCubeScene(16);
-  for (int i = 0; i < 4; ++i) harness.Pass();
-  const Picture picture = CaptureFrame(harness);
-  ASSERT_EQ(picture.width, 1280) << "no frame captured";
-  ASSERT_EQ(picture.height, 720);
-  SavePicture(picture, std::getenv("VEXBANE_KEEP_SCREENSHOT"));
+    RenderHarness harness(Options());
+    harness.BuildCubeScene(16);
+    for (int i = 0; i < 4; ++i) harness.Pass();
+    const Picture picture = CaptureFrame(harness);
+    ASSERT_EQ(picture.width, 1280) << "no frame captured";
+    ASSERT_EQ(picture.height, 720);
+    SavePicture(picture, std::getenv("VEXBANE_KEEP_SCREENSHOT"));
 
-  // Far from every cube: the clear colour.
-  EXPECT_TRUE(Near(picture.At(1270, 710), kClearColour, 3));
-  EXPECT_TRUE(Near(picture.At(10, 10), kClearColour, 3));
-  // Each cube's top face shows its own colour: the dominant channel of its diffuse colour.
-  for (int cube = 0; cube < 16; ++cube) {
-    const auto pixel = harness.CubeCentrePixel(cube);
-    const auto got = picture.At(pixel[0], pixel[1]);
-    const auto want = RenderHarness::CubeColour(cube);
-    SCOPED_TRACE("cube " + std::to_string(cube) + " at " + std::to_string(pixel[0]) + "," +
-                 std::to_string(pixel[1]) + ": " + std::to_string(got[0]) + " " + std::to_string(got[1]) +
-                 " " + std::to_string(got[2]));
-    EXPECT_FALSE(Near(got, kClearColour, 10));
-    for (int c = 0; c < 3; ++c) {
-      if (want[c] > 0.5f) {
-        EXPECT_GT(got[c], 110);
-      }
-      if (want[c] < 0.3f) {
-        EXPECT_LT(got[c], 90);
-      }
+    // Far from every cube: the clear colour.
+    EXPECT_TRUE(Near(picture.At(1270, 710), kClearColour, 3));
+    EXPECT_TRUE(Near(picture.At(10, 10), kClearColour, 3));
+    // Each cube's top face shows its own colour: the dominant channel of its diffuse colour.
+    for (int cube = 0; cube < 16; ++cube) {
+        const auto pixel = harness.CubeCentrePixel(cube);
+        const auto got = picture.At(pixel[0], pixel[1]);
+        const auto want = RenderHarness::CubeColour(cube);
+        SCOPED_TRACE("cube " + std::to_string(cube) + " at " + std::to_string(pixel[0]) + "," +
+                     std::to_string(pixel[1]) + ": " + std::to_string(got[0]) + " " + std::to_string(got[1]) + " " +
+                     std::to_string(got[2]));
+        EXPECT_FALSE(Near(got, kClearColour, 10));
+        for (int c = 0; c < 3; ++c) {
+            if (want[c] > 0.5f) { EXPECT_GT(got[c], 110); }
+            if (want[c] < 0.3f) { EXPECT_LT(got[c], 90); }
+        }
     }
-  }
 }
 
 // Reads the instance records the GPU holds for the image drawn last.
 std::vector<DRAW::GPUInstance> UploadedRecords(entt::registry& registry, entt::entity app, size_t count) {
-  auto& renderer = registry.get<DRAW::VulkanRenderer>(app);
-  auto& instances = registry.get<DRAW::VulkanGPUInstanceBuffer>(app);
-  unsigned int image = 0;
-  renderer.surface.QueryCurrentImage(image);
-  std::vector<DRAW::GPUInstance> records(count);
-  void* mapped = nullptr;
-  vkDeviceWaitIdle(renderer.device);
-  if (vkMapMemory(renderer.device, instances.memories.at(image), 0, count * sizeof(DRAW::GPUInstance), 0, &mapped) ==
-      VK_SUCCESS) {
-    std::memcpy(records.data(), mapped, count * sizeof(DRAW::GPUInstance));
-    vkUnmapMemory(renderer.device, instances.memories.at(image));
-  }
-  return records;
+    auto& renderer = registry.get<DRAW::VulkanRenderer>(app);
+    auto& instances = registry.get<DRAW::VulkanGPUInstanceBuffer>(app);
+    unsigned int image = 0;
+    renderer.surface.QueryCurrentImage(image);
+    std::vector<DRAW::GPUInstance> records(count);
+    void* mapped = nullptr;
+    vkDeviceWaitIdle(renderer.device);
+    if (vkMapMemory(renderer.device, instances.memories.at(image), 0, count * sizeof(DRAW::GPUInstance), 0, &mapped) ==
+        VK_SUCCESS) {
+        std::memcpy(records.data(), mapped, count * sizeof(DRAW::GPUInstance));
+        vkUnmapMemory(renderer.device, instances.memories.at(image));
+    }
+    return records;
 }
 
 TEST_F(RendererWindowTest, VisibleMeshesAreDrawnInFirstIndexOrderWithTheirRecords) {
-  RenderHarness harness(Options());
-  harness.BuildCubeScene(10);
-  entt::registry& registry = harness.Registry();
-  std::vector<entt::entity> meshes;
-  for (entt::entity e : registry.view<DRAW::GeometryData>()) meshes.push_back(e);
-  std::sort(meshes.begin(), meshes.end(), [&](entt::entity a, entt::entity b) {
-    return registry.get<DRAW::GeometryData>(a).indexStart < registry.get<DRAW::GeometryData>(b).indexStart;
-  });
-  for (entt::entity e : meshes) registry.emplace<DRAW::DoNotRender>(e);
-  // Shown out of order: the cubes with first indices 288, 0 and 144.
-  for (int cube : {8, 0, 4}) registry.remove<DRAW::DoNotRender>(meshes[cube]);
-  harness.Pass();
+    RenderHarness harness(Options());
+    harness.BuildCubeScene(10);
+    entt::registry& registry = harness.Registry();
+    std::vector<entt::entity> meshes;
+    for (entt::entity e : registry.view<DRAW::GeometryData>()) meshes.push_back(e);
+    std::sort(meshes.begin(), meshes.end(), [&](entt::entity a, entt::entity b) {
+        return registry.get<DRAW::GeometryData>(a).indexStart < registry.get<DRAW::GeometryData>(b).indexStart;
+    });
+    for (entt::entity e : meshes) registry.emplace<DRAW::DoNotRender>(e);
+    // Shown out of order: the cubes with first indices 288, 0 and 144.
+    for (int cube : {8, 0, 4}) registry.remove<DRAW::DoNotRender>(meshes[cube]);
+    harness.Pass();
 
-  auto group = registry.group<DRAW::GeometryData, DRAW::GPUInstance>(entt::get<>, entt::exclude<DRAW::DoNotRender>);
-  std::vector<uint32_t> order;
-  for (entt::entity e : group) order.push_back(group.get<DRAW::GeometryData>(e).indexStart);
-  EXPECT_EQ(order, (std::vector<uint32_t>{0, 144, 288}));
-  const auto records = UploadedRecords(registry, harness.Application(), 3);
-  int position = 0;
-  for (int cube : {0, 4, 8}) {
-    const auto& want = registry.get<DRAW::GPUInstance>(meshes[cube]);
-    EXPECT_EQ(std::memcmp(&records[position], &want, sizeof(want)), 0) << "record " << position;
-    ++position;
-  }
-  EXPECT_FALSE(registry.all_of<std::vector<DRAW::GPUInstance>>(harness.Application()));
+    auto group = registry.group<DRAW::GeometryData, DRAW::GPUInstance>(entt::get<>, entt::exclude<DRAW::DoNotRender>);
+    std::vector<uint32_t> order;
+    for (entt::entity e : group) order.push_back(group.get<DRAW::GeometryData>(e).indexStart);
+    EXPECT_EQ(order, (std::vector<uint32_t>{0, 144, 288}));
+    const auto records = UploadedRecords(registry, harness.Application(), 3);
+    int position = 0;
+    for (int cube : {0, 4, 8}) {
+        const auto& want = registry.get<DRAW::GPUInstance>(meshes[cube]);
+        EXPECT_EQ(std::memcmp(&records[position], &want, sizeof(want)), 0) << "record " << position;
+        ++position;
+    }
+    EXPECT_FALSE(registry.all_of<std::vector<DRAW::GPUInstance>>(harness.Application()));
 
-  // Hiding one again drops it from the next frame's records; the others move up.
-  registry.emplace<DRAW::DoNotRender>(meshes[0]);
-  harness.Pass();
-  const auto fewer = UploadedRecords(registry, harness.Application(), 2);
-  EXPECT_EQ(std::memcmp(&fewer[0], &registry.get<DRAW::GPUInstance>(meshes[4]), sizeof(DRAW::GPUInstance)), 0);
-  EXPECT_EQ(std::memcmp(&fewer[1], &registry.get<DRAW::GPUInstance>(meshes[8]), sizeof(DRAW::GPUInstance)), 0);
+    // Hiding one again drops it from the next frame's records; the others move up.
+    registry.emplace<DRAW::DoNotRender>(meshes[0]);
+    harness.Pass();
+    const auto fewer = UploadedRecords(registry, harness.Application(), 2);
+    EXPECT_EQ(std::memcmp(&fewer[0], &registry.get<DRAW::GPUInstance>(meshes[4]), sizeof(DRAW::GPUInstance)), 0);
+    EXPECT_EQ(std::memcmp(&fewer[1], &registry.get<DRAW::GPUInstance>(meshes[8]), sizeof(DRAW::GPUInstance)), 0);
 }
 
 TEST_F(RendererWindowTest, InstanceBuffersGrowToTheVisibleMeshCount) {
-  RenderHarness harness(Options());
-  entt::registry& registry = harness.Registry();
-  const entt::entity app = harness.Application();
-  // Before any mesh exists: frames still clear and present.
-  harness.Pass();
-  EXPECT_EQ(registry.get<DRAW::VulkanGPUInstanceBuffer>(app).capacity, 16u);
+    RenderHarness harness(Options());
+    entt::registry& registry = harness.Registry();
+    const entt::entity app = harness.Application();
+    // Before any mesh exists: frames still clear and present.
+    harness.Pass();
+    EXPECT_EQ(registry.get<DRAW::VulkanGPUInstanceBuffer>(app).capacity, 16u);
 
-  harness.BuildCubeScene(17);
-  const auto before = registry.get<DRAW::VulkanGPUInstanceBuffer>(app).buffers;
-  harness.Pass();
-  const auto& grown = registry.get<DRAW::VulkanGPUInstanceBuffer>(app);
-  EXPECT_EQ(grown.capacity, 32u);
-  ASSERT_EQ(grown.buffers.size(), before.size());
-  for (VkBuffer buffer : grown.buffers) EXPECT_NE(buffer, VK_NULL_HANDLE);
-  VkMemoryRequirements needs{};
-  vkGetBufferMemoryRequirements(registry.get<DRAW::VulkanRenderer>(app).device, grown.buffers[0], &needs);
-  EXPECT_GE(needs.size, 32u * 144u);
-  const auto records = UploadedRecords(registry, app, 17);
-  // The last record is the cube with the largest first index: column 0 of row 2.
-  EXPECT_EQ(records[16].transform[12], -7.0f);
-  EXPECT_EQ(records[16].transform[14], -11.0f);
+    harness.BuildCubeScene(17);
+    const auto before = registry.get<DRAW::VulkanGPUInstanceBuffer>(app).buffers;
+    harness.Pass();
+    const auto& grown = registry.get<DRAW::VulkanGPUInstanceBuffer>(app);
+    EXPECT_EQ(grown.capacity, 32u);
+    ASSERT_EQ(grown.buffers.size(), before.size());
+    for (VkBuffer buffer : grown.buffers) EXPECT_NE(buffer, VK_NULL_HANDLE);
+    VkMemoryRequirements needs{};
+    vkGetBufferMemoryRequirements(registry.get<DRAW::VulkanRenderer>(app).device, grown.buffers[0], &needs);
+    EXPECT_GE(needs.size, 32u * 144u);
+    const auto records = UploadedRecords(registry, app, 17);
+    // The last record is the cube with the largest first index: column 0 of row 2.
+    EXPECT_EQ(records[16].transform[12], -7.0f);
+    EXPECT_EQ(records[16].transform[14], -11.0f);
 
-  harness.BuildCubeScene(100);  // 117 visible meshes
-  harness.Pass();
-  EXPECT_EQ(registry.get<DRAW::VulkanGPUInstanceBuffer>(app).capacity, 128u);
-  harness.Pass();
+    harness.BuildCubeScene(100);  // 117 visible meshes
+    harness.Pass();
+    EXPECT_EQ(registry.get<DRAW::VulkanGPUInstanceBuffer>(app).capacity, 128u);
+    harness.Pass();
 }
 
 TEST_F(RendererWindowTest, AResizedWindowRebuildsTheSwapChainWithTheSameImageCount) {
-  RenderHarness harness(Options());
-  harness.BuildCubeScene(8);
-  entt::registry& registry = harness.Registry();
-  const entt::entity app = harness.Application();
-  harness.Pass();
-  auto& renderer = registry.get<DRAW::VulkanRenderer>(app);
-  unsigned int imagesBefore = 0;
-  renderer.surface.QueryImageCount(imagesBefore);
-  const auto projectionBefore = renderer.projection;
+    RenderHarness harness(Options());
+    harness.BuildCubeScene(8);
+    entt::registry& registry = harness.Registry();
+    const entt::entity app = harness.Application();
+    harness.Pass();
+    auto& renderer = registry.get<DRAW::VulkanRenderer>(app);
+    unsigned int imagesBefore = 0;
+    renderer.surface.QueryImageCount(imagesBefore);
+    const auto projectionBefore = renderer.projection;
 
-  SDL_SetWindowSize(registry.get<GW::SYSTEM::GWindow>(app).GetSDLWindow(), 1920, 1080);
-  for (int i = 0; i < 4; ++i) harness.Pass();
-  VkExtent2D extent{};
-  unsigned int imagesAfter = 0;
-  registry.get<DRAW::VulkanRenderer>(app).surface.QuerySwapchainExtent(extent);
-  registry.get<DRAW::VulkanRenderer>(app).surface.QueryImageCount(imagesAfter);
-  EXPECT_EQ(extent.width, 1920u);
-  EXPECT_EQ(extent.height, 1080u);
-  EXPECT_EQ(imagesAfter, imagesBefore);
-  EXPECT_EQ(ImGui::GetIO().DisplaySize.x, 1920.0f);
-  EXPECT_EQ(ImGui::GetIO().DisplaySize.y, 1080.0f);
-  // The projection is computed once, at the start-up.
-  EXPECT_EQ(registry.get<DRAW::VulkanRenderer>(app).projection, projectionBefore);
+    SDL_SetWindowSize(registry.get<GW::SYSTEM::GWindow>(app).GetSDLWindow(), 1920, 1080);
+    for (int i = 0; i < 4; ++i) harness.Pass();
+    VkExtent2D extent{};
+    unsigned int imagesAfter = 0;
+    registry.get<DRAW::VulkanRenderer>(app).surface.QuerySwapchainExtent(extent);
+    registry.get<DRAW::VulkanRenderer>(app).surface.QueryImageCount(imagesAfter);
+    EXPECT_EQ(extent.width, 1920u);
+    EXPECT_EQ(extent.height, 1080u);
+    EXPECT_EQ(imagesAfter, imagesBefore);
+    EXPECT_EQ(ImGui::GetIO().DisplaySize.x, 1920.0f);
+    EXPECT_EQ(ImGui::GetIO().DisplaySize.y, 1080.0f);
+    // The projection is computed once, at the start-up.
+    EXPECT_EQ(registry.get<DRAW::VulkanRenderer>(app).projection, projectionBefore);
 }
 
 TEST_F(RendererWindowTest, ClosingTheWindowShutsTheRendererDownInsideThePump) {
-  RenderHarness harness(Options());
-  harness.BuildCubeScene(8);
-  entt::registry& registry = harness.Registry();
-  const entt::entity app = harness.Application();
-  harness.Pass();
+    RenderHarness harness(Options());
+    harness.BuildCubeScene(8);
+    entt::registry& registry = harness.Registry();
+    const entt::entity app = harness.Application();
+    harness.Pass();
 
-  SDL_Event close{};
-  close.type = SDL_WINDOWEVENT;
-  close.window.event = SDL_WINDOWEVENT_CLOSE;
-  close.window.windowID = SDL_GetWindowID(registry.get<GW::SYSTEM::GWindow>(app).GetSDLWindow());
-  SDL_PushEvent(&close);
-  testing::internal::CaptureStdout();
-  harness.Pass();
-  const std::string output = testing::internal::GetCapturedStdout();
+    SDL_Event close{};
+    close.type = SDL_WINDOWEVENT;
+    close.window.event = SDL_WINDOWEVENT_CLOSE;
+    close.window.windowID = SDL_GetWindowID(registry.get<GW::SYSTEM::GWindow>(app).GetSDLWindow());
+    SDL_PushEvent(&close);
+    testing::internal::CaptureStdout();
+    harness.Pass();
+    const std::string output = testing::internal::GetCapturedStdout();
 
-  const char* lines[] = {"[VulkanRenderer] Starting cleanup...",
-                         "[VulkanRenderer] Removing texture from ImGui...",
-                         "[VulkanRenderer] Shutting down ImGui...",
-                         "[VulkanRenderer] Cleaning up texture resources...",
-                         "[VulkanRenderer] Destroying ImGui descriptor pool...",
-                         "[VulkanRenderer] Destroying command pool...",
-                         "[VulkanRenderer] Removing buffer components...",
-                         "[VulkanRenderer] Destroying descriptor resources...",
-                         "[VulkanRenderer] Destroying shaders and pipeline...",
-                         "[VulkanRenderer] Cleanup complete"};
-  std::istringstream stream(output);
-  std::vector<std::string> got;
-  for (std::string line; std::getline(stream, line);)
-    if (line.rfind("[VulkanRenderer]", 0) == 0) got.push_back(line);
-  EXPECT_EQ(got, std::vector<std::string>(std::begin(lines), std::end(lines))) << output;
+    const char* lines[] = {"[VulkanRenderer] Starting cleanup...",
+                           "[VulkanRenderer] Removing texture from ImGui...",
+                           "[VulkanRenderer] Shutting down ImGui...",
+                           "[VulkanRenderer] Cleaning up texture resources...",
+                           "[VulkanRenderer] Destroying ImGui descriptor pool...",
+                           "[VulkanRenderer] Destroying command pool...",
+                           "[VulkanRenderer] Removing buffer components...",
+                           "[VulkanRenderer] Destroying descriptor resources...",
+                           "[VulkanRenderer] Destroying shaders and pipeline...",
+                           "[VulkanRenderer] Cleanup complete"};
+    std::istringstream stream(output);
+    std::vector<std::string> got;
+    for (std::string line; std::getline(stream, line);)
+        if (line.rfind("[VulkanRenderer]", 0) == 0) got.push_back(line);
+    EXPECT_EQ(got, std::vector<std::string>(std::begin(lines), std::end(lines))) << output;
 
-  EXPECT_FALSE(registry.all_of<DRAW::VulkanRenderer>(app));
-  for (bool present : {registry.all_of<DRAW::VulkanVertexBuffer>(app), registry.all_of<DRAW::VulkanIndexBuffer>(app),
-                       registry.all_of<DRAW::VulkanGPUInstanceBuffer>(app),
-                       registry.all_of<DRAW::VulkanUniformBuffer>(app)})
-    EXPECT_FALSE(present);
-  EXPECT_TRUE(registry.all_of<DRAW::TextureData>(app));
-  EXPECT_EQ(ImGui::GetCurrentContext(), nullptr);
-  // The next pump reports the window gone; nothing is drawn any more.
-  harness.Pass();
-  EXPECT_TRUE(registry.all_of<APP::WindowClosed>(app));
+    EXPECT_FALSE(registry.all_of<DRAW::VulkanRenderer>(app));
+    for (bool present :
+         {registry.all_of<DRAW::VulkanVertexBuffer>(app), registry.all_of<DRAW::VulkanIndexBuffer>(app),
+          registry.all_of<DRAW::VulkanGPUInstanceBuffer>(app), registry.all_of<DRAW::VulkanUniformBuffer>(app)})
+        EXPECT_FALSE(present);
+    EXPECT_TRUE(registry.all_of<DRAW::TextureData>(app));
+    EXPECT_EQ(ImGui::GetCurrentContext(), nullptr);
+    // The next pump reports the window gone; nothing is drawn any more.
+    harness.Pass();
+    EXPECT_TRUE(registry.all_of<APP::WindowClosed>(app));
 }
 
 TEST_F(RendererWindowTest, AMissingBackgroundImageLeavesAnEmptyTexture) {
-  RenderHarnessOptions options = Options();
-  options.backgroundImage = (workDir->path() / "no-such-image.png").string();
-  RenderHarness harness(options);
-  const auto& texture = harness.Registry().get<DRAW::TextureData>(harness.Application());
-  EXPECT_EQ(texture.textureId, VK_NULL_HANDLE);
-  EXPECT_EQ(texture.channels, 4);
-  EXPECT_EQ(texture.image, VK_NULL_HANDLE);
-  EXPECT_FALSE(harness.Registry().all_of<DRAW::VulkanRendererInitialization>(harness.Application()));
-  harness.Pass();
+    RenderHarnessOptions options = Options();
+    options.backgroundImage = (workDir->path() / "no-such-image.png").string();
+    RenderHarness harness(options);
+    const auto& texture = harness.Registry().get<DRAW::TextureData>(harness.Application());
+    EXPECT_EQ(texture.textureId, VK_NULL_HANDLE);
+    EXPECT_EQ(texture.channels, 4);
+    EXPECT_EQ(texture.image, VK_NULL_HANDLE);
+    EXPECT_FALSE(harness.Registry().all_of<DRAW::VulkanRendererInitialization>(harness.Application()));
+    harness.Pass();
 }
 
 // The font reader used to follow such a table far outside the file and crash the start-up.
 TEST_F(RendererWindowTest, AFontWhoseDirectoryPointsOutsideTheFileCountsAsMissing) {
-  std::string font = testsupport::ReadFile(std::string(VEXBANE_GAME_DIR) + "/Fonts/DejaVuSans.ttf");
-  // The cmap table's record (tag, checksum, offset, length) with its offset moved near the
-  // end of the address range.
-  const std::size_t record = font.find("cmap");
-  ASSERT_LT(record, 12u + 16u * 64u);
-  font.replace(record + 8, 4, std::string("\x7F\xFF\xFF\x00", 4));
-  const std::string path = (workDir->path() / "broken.ttf").string();
-  testsupport::WriteFile(path, font);
-  {
-    RenderHarnessOptions options = Options();
-    options.font = path;
-    RenderHarness harness(options);
-    const auto& ui = harness.Registry().ctx().get<UI::UIManager>();
-    EXPECT_EQ(ui.titleFont, nullptr);
-    EXPECT_EQ(ui.bodyFont, nullptr);
-    EXPECT_NE(ui.defaultFont, nullptr);
-    harness.Pass();
-  }
-  // The intact font loads at both sizes.
-  RenderHarness intact(Options());
-  const auto& ui = intact.Registry().ctx().get<UI::UIManager>();
-  EXPECT_NE(ui.titleFont, nullptr);
-  EXPECT_NE(ui.bodyFont, nullptr);
-  intact.Pass();
+    std::string font = testsupport::ReadFile(std::string(VEXBANE_GAME_DIR) + "/Fonts/DejaVuSans.ttf");
+    // The cmap table's record (tag, checksum, offset, length) with its offset moved near the
+    // end of the address range.
+    const std::size_t record = font.find("cmap");
+    ASSERT_LT(record, 12u + 16u * 64u);
+    font.replace(record + 8, 4, std::string("\x7F\xFF\xFF\x00", 4));
+    const std::string path = (workDir->path() / "broken.ttf").string();
+    testsupport::WriteFile(path, font);
+    {
+        RenderHarnessOptions options = Options();
+        options.font = path;
+        RenderHarness harness(options);
+        const auto& ui = harness.Registry().ctx().get<UI::UIManager>();
+        EXPECT_EQ(ui.titleFont, nullptr);
+        EXPECT_EQ(ui.bodyFont, nullptr);
+        EXPECT_NE(ui.defaultFont, nullptr);
+        harness.Pass();
+    }
+    // The intact font loads at both sizes.
+    RenderHarness intact(Options());
+    const auto& ui = intact.Registry().ctx().get<UI::UIManager>();
+    EXPECT_NE(ui.titleFont, nullptr);
+    EXPECT_NE(ui.bodyFont, nullptr);
+    intact.Pass();
 }
 
 TEST_F(RendererWindowTest, AnImageWiderThanTheDeviceHoldsCountsAsUndecodable) {
-  VkPhysicalDeviceProperties device{};
-  {
-    RenderHarness probe(Options());
-    vkGetPhysicalDeviceProperties(probe.Registry().get<DRAW::VulkanRenderer>(probe.Application()).physicalDevice,
-                                  &device);
-  }
-  const int width = static_cast<int>(device.limits.maxImageDimension2D) + 1;
-  std::vector<unsigned char> row(static_cast<size_t>(width), 200);
-  const std::string path = (workDir->path() / "wide.png").string();
-  ASSERT_TRUE(stbi_write_png(path.c_str(), width, 1, 1, row.data(), width));
-  RenderHarnessOptions options = Options();
-  options.backgroundImage = path;
-  RenderHarness harness(options);
-  const auto& texture = harness.Registry().get<DRAW::TextureData>(harness.Application());
-  EXPECT_EQ(texture.textureId, VK_NULL_HANDLE);
-  EXPECT_EQ(texture.image, VK_NULL_HANDLE);
-  EXPECT_EQ(texture.width, 0);
-  EXPECT_EQ(texture.height, 0);
-  EXPECT_EQ(texture.channels, 4);
-  harness.Pass();
+    VkPhysicalDeviceProperties device{};
+    {
+        RenderHarness probe(Options());
+        vkGetPhysicalDeviceProperties(probe.Registry().get<DRAW::VulkanRenderer>(probe.Application()).physicalDevice,
+                                      &device);
+    }
+    const int width = static_cast<int>(device.limits.maxImageDimension2D) + 1;
+    std::vector<unsigned char> row(static_cast<size_t>(width), 200);
+    const std::string path = (workDir->path() / "wide.png").string();
+    ASSERT_TRUE(stbi_write_png(path.c_str(), width, 1, 1, row.data(), width));
+    RenderHarnessOptions options = Options();
+    options.backgroundImage = path;
+    RenderHarness harness(options);
+    const auto& texture = harness.Registry().get<DRAW::TextureData>(harness.Application());
+    EXPECT_EQ(texture.textureId, VK_NULL_HANDLE);
+    EXPECT_EQ(texture.image, VK_NULL_HANDLE);
+    EXPECT_EQ(texture.width, 0);
+    EXPECT_EQ(texture.height, 0);
+    EXPECT_EQ(texture.channels, 4);
+    harness.Pass();
 }
 
 TEST_F(RendererWindowTest, AGreyscaleImageIsUploadedWithFourChannels) {
-  std::vector<unsigned char> grey(256 * 128, 128);
-  const std::string path = (workDir->path() / "grey.png").string();
-  ASSERT_TRUE(stbi_write_png(path.c_str(), 256, 128, 1, grey.data(), 256));
-  RenderHarnessOptions options = Options();
-  options.backgroundImage = path;
-  RenderHarness harness(options);
-  const auto& texture = harness.Registry().get<DRAW::TextureData>(harness.Application());
-  EXPECT_NE(texture.textureId, VK_NULL_HANDLE);
-  EXPECT_EQ(texture.width, 256);
-  EXPECT_EQ(texture.height, 128);
-  EXPECT_EQ(texture.channels, 4);
-  VkMemoryRequirements needs{};
-  vkGetBufferMemoryRequirements(harness.Registry().get<DRAW::VulkanRenderer>(harness.Application()).device,
-                                texture.stagingBuffer, &needs);
-  EXPECT_GE(needs.size, 131072u);
-  harness.Pass();
+    std::vector<unsigned char> grey(256 * 128, 128);
+    const std::string path = (workDir->path() / "grey.png").string();
+    ASSERT_TRUE(stbi_write_png(path.c_str(), 256, 128, 1, grey.data(), 256));
+    RenderHarnessOptions options = Options();
+    options.backgroundImage = path;
+    RenderHarness harness(options);
+    const auto& texture = harness.Registry().get<DRAW::TextureData>(harness.Application());
+    EXPECT_NE(texture.textureId, VK_NULL_HANDLE);
+    EXPECT_EQ(texture.width, 256);
+    EXPECT_EQ(texture.height, 128);
+    EXPECT_EQ(texture.channels, 4);
+    VkMemoryRequirements needs{};
+    vkGetBufferMemoryRequirements(harness.Registry().get<DRAW::VulkanRenderer>(harness.Application()).device,
+                                  texture.stagingBuffer, &needs);
+    EXPECT_GE(needs.size, 131072u);
+    harness.Pass();
 }
 
 TEST_F(RendererWindowTest, ABufferNoMemoryTypeFitsIsNeverAllocated) {
-  RenderHarness harness(Options());
-  const auto& renderer = harness.Registry().get<DRAW::VulkanRenderer>(harness.Application());
-  VkBuffer buffer = VK_NULL_HANDLE;
-  VkDeviceMemory memory = VK_NULL_HANDLE;
-  // No memory type of a software device is protected and lazily allocated at once.
-  testing::internal::CaptureStdout();
-  CreateGpuBuffer(renderer.physicalDevice, renderer.device, 256, VK_BUFFER_USAGE_STORAGE_BUFFER_BIT,
-                  VK_MEMORY_PROPERTY_PROTECTED_BIT | VK_MEMORY_PROPERTY_LAZILY_ALLOCATED_BIT, &buffer, &memory);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "[VulkanBuffers] No memory type fits a buffer of 256 bytes\n");
-  EXPECT_EQ(buffer, VK_NULL_HANDLE);
-  EXPECT_EQ(memory, VK_NULL_HANDLE);
-  // A zero-size request (an empty level) creates nothing either.
-  CreateGpuBuffer(renderer.physicalDevice, renderer.device, 0, VK_BUFFER_USAGE_VERTEX_BUFFER_BIT,
-                  VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT, &buffer, &memory);
-  EXPECT_EQ(buffer, VK_NULL_HANDLE);
-  EXPECT_EQ(memory, VK_NULL_HANDLE);
+    RenderHarness harness(Options());
+    const auto& renderer = harness.Registry().get<DRAW::VulkanRenderer>(harness.Application());
+    VkBuffer buffer = VK_NULL_HANDLE;
+    VkDeviceMemory memory = VK_NULL_HANDLE;
+    // No memory type of a software device is protected and lazily allocated at once.
+    testing::internal::CaptureStdout();
+    CreateGpuBuffer(renderer.physicalDevice, renderer.device, 256, VK_BUFFER_USAGE_STORAGE_BUFFER_BIT,
+                    VK_MEMORY_PROPERTY_PROTECTED_BIT | VK_MEMORY_PROPERTY_LAZILY_ALLOCATED_BIT, &buffer, &memory);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "[VulkanBuffers] No memory type fits a buffer of 256 bytes\n");
+    EXPECT_EQ(buffer, VK_NULL_HANDLE);
+    EXPECT_EQ(memory, VK_NULL_HANDLE);
+    // A zero-size request (an empty level) creates nothing either.
+    CreateGpuBuffer(renderer.physicalDevice, renderer.device, 0, VK_BUFFER_USAGE_VERTEX_BUFFER_BIT,
+                    VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT, &buffer, &memory);
+    EXPECT_EQ(buffer, VK_NULL_HANDLE);
+    EXPECT_EQ(memory, VK_NULL_HANDLE);
 }
 
 TEST_F(RendererWindowTest, ACopyOfTheRendererDoesNotKeepTheSurfaceAlive) {
-  RenderHarness harness(Options());
-  entt::registry& registry = harness.Registry();
-  const DRAW::VulkanRenderer copy = registry.get<DRAW::VulkanRenderer>(harness.Application());
-  EXPECT_TRUE(copy.surface.IsAlive());
-  EXPECT_EQ(copy.device, registry.get<DRAW::VulkanRenderer>(harness.Application()).device);
-  testing::internal::CaptureStdout();
-  registry.clear<DRAW::VulkanRenderer>();
-  testing::internal::GetCapturedStdout();
-  // The registry's record held the only strong reference: the surface is gone with it.
-  EXPECT_FALSE(copy.surface.IsAlive());
-  harness.Pass();  // the window lives on without a renderer
+    RenderHarness harness(Options());
+    entt::registry& registry = harness.Registry();
+    const DRAW::VulkanRenderer copy = registry.get<DRAW::VulkanRenderer>(harness.Application());
+    EXPECT_TRUE(copy.surface.IsAlive());
+    EXPECT_EQ(copy.device, registry.get<DRAW::VulkanRenderer>(harness.Application()).device);
+    testing::internal::CaptureStdout();
+    registry.clear<DRAW::VulkanRenderer>();
+    testing::internal::GetCapturedStdout();
+    // The registry's record held the only strong reference: the surface is gone with it.
+    EXPECT_FALSE(copy.surface.IsAlive());
+    harness.Pass();  // the window lives on without a renderer
 }
 
 TEST(RendererConnector, RunningItTwiceLeavesOneHandlerPerSignal) {
-  entt::registry registry;
-  const entt::entity e = registry.create();
-  registry.emplace<DRAW::VulkanRenderer>(e);  // no surface: every frame fails to start
-  ConnectRendererSystems(registry);
-  ConnectRendererSystems(registry);
-  testing::internal::CaptureStdout();
-  registry.patch<DRAW::VulkanRenderer>(e);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "Failed to start frame!\n");
-  registry.on_destroy<DRAW::VulkanRenderer>().disconnect<&ShutdownVulkanRenderer>();
+    entt::registry registry;
+    const entt::entity e = registry.create();
+    registry.emplace<DRAW::VulkanRenderer>(e);  // no surface: every frame fails to start
+    ConnectRendererSystems(registry);
+    ConnectRendererSystems(registry);
+    testing::internal::CaptureStdout();
+    registry.patch<DRAW::VulkanRenderer>(e);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Failed to start frame!\n");
+    registry.on_destroy<DRAW::VulkanRenderer>().disconnect<&ShutdownVulkanRenderer>();
 }
 
 }  // namespace

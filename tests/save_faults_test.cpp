@@ -36,7 +36,7 @@ struct ProbeRun {
 };
 
 struct Fault {
-    std::string kind;      // VEXBANE_FAULT; empty for a run without a fault
+    std::string kind;  // VEXBANE_FAULT; empty for a run without a fault
     std::string filePrefix;
 };
 
@@ -141,7 +141,8 @@ TEST(SaveFaults, AFullDiskOrAKilledSaveLeavesThePreviousTableWhole) {
         } else {
             EXPECT_EQ(faulty.exitStatus, 0);
             EXPECT_NE(faulty.standardOutput.find("[HighScore] ERROR: Could not open file for writing!\n"),
-                      std::string::npos) << Diagnostics(faulty);
+                      std::string::npos)
+                << Diagnostics(faulty);
             EXPECT_EQ(faulty.standardOutput.find("NEW HIGH SCORE"), std::string::npos);
             EXPECT_NE(faulty.standardOutput.find("recorded: 0"), std::string::npos);
             EXPECT_EQ(Names(folder.path()), std::vector<std::string>{"highscores.dat"});

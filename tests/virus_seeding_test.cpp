@@ -22,8 +22,8 @@ protected:
         for (const auto& text : console.LinesStartingWith("[Virus] #")) {
             int number = 0, row = -1, col = -1;
             char color[16] = {};
-            const int fields = std::sscanf(text.c_str(), "[Virus] #%d spawned at (%d,%d) - %15s", &number, &row,
-                                           &col, color);
+            const int fields =
+                std::sscanf(text.c_str(), "[Virus] #%d spawned at (%d,%d) - %15s", &number, &row, &col, color);
             EXPECT_EQ(fields, 4) << text;
             EXPECT_EQ(number, expectedNumber++);
             EXPECT_EQ(text, "[Virus] #" + std::to_string(number) + " spawned at (" + std::to_string(row) + "," +
@@ -37,8 +37,8 @@ protected:
         const auto lines = console.LinesStartingWith("[Virus] RESULT: ");
         EXPECT_EQ(lines.size(), 1u);
         if (lines.empty()) return -1;
-        const std::string head = "[Virus] RESULT: " + std::to_string(spawned) + "/" + std::to_string(target) +
-                                 " viruses spawned in ";
+        const std::string head =
+            "[Virus] RESULT: " + std::to_string(spawned) + "/" + std::to_string(target) + " viruses spawned in ";
         EXPECT_EQ(lines[0].rfind(head, 0), 0u) << lines[0];
         return std::stol(lines[0].substr(head.size()));
     }
@@ -52,10 +52,10 @@ TEST_F(VirusSeedingTest, SeedsDistinctCellsInTheBottomTenRows) {
     SeedViruses(registry, grid, 6);
     const auto lines = console.Lines();
     ASSERT_GE(lines.size(), 5u);
-    EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 5),
-              (std::vector<std::string>{"", "========== VIRUS INITIALIZATION ==========", "[Virus] Target: 6 viruses",
-                                        "[Virus] Grid: 16 rows x 8 cols",
-                                        "[Virus] Spawn zone: rows 0-9 (BOTTOM 10 rows)"}));
+    EXPECT_EQ(
+        std::vector<std::string>(lines.begin(), lines.begin() + 5),
+        (std::vector<std::string>{"", "========== VIRUS INITIALIZATION ==========", "[Virus] Target: 6 viruses",
+                                  "[Virus] Grid: 16 rows x 8 cols", "[Virus] Spawn zone: rows 0-9 (BOTTOM 10 rows)"}));
     const auto seeded = SpawnLines();
     ASSERT_EQ(seeded.size(), 6u);
     std::set<std::pair<int, int>> cells;

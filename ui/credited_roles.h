@@ -10,7 +10,8 @@ inline constexpr std::array<const char*, 5> kTeamRoles = {
 };
 
 inline constexpr std::array<const char*, 2> kSoundRoles = {
-    "Audio Players", "Sound Generator",
+    "Audio Players",
+    "Sound Generator",
 };
 
 }  // namespace UI

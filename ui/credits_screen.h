@@ -9,10 +9,10 @@
 namespace UI {
 
 struct CreditLine {
-  const char* text = "";             // empty: a gap
-  std::vector<const char*> names;    // drawn under the text
-  ImVec4 color{1.0f, 1.0f, 1.0f, 1.0f};
-  bool isTitle = false;              // drawn in the title font
+    const char* text = "";  // empty: a gap
+    std::vector<const char*> names;  // drawn under the text
+    ImVec4 color{1.0f, 1.0f, 1.0f, 1.0f};
+    bool isTitle = false;  // drawn in the title font
 };
 
 // The list, top to bottom.

@@ -14,18 +14,18 @@ namespace UI {
 
 // One falling column of the character rain.
 struct CharacterRainColumn {
-  float x = 0.0f;      // left edge: 12 pixels per column
-  float y = 0.0f;      // screen y of the head character, growing downwards
-  float speed = 0.0f;  // pixels per second, 30 to 100
-  std::vector<char> chars;      // head first
-  std::vector<float> charFade;  // per character, 0 to 1; past 1 the character changes
-  float length = 0.0f;          // 10 to 30; the column holds its whole part in characters
+    float x = 0.0f;  // left edge: 12 pixels per column
+    float y = 0.0f;  // screen y of the head character, growing downwards
+    float speed = 0.0f;  // pixels per second, 30 to 100
+    std::vector<char> chars;  // head first
+    std::vector<float> charFade;  // per character, 0 to 1; past 1 the character changes
+    float length = 0.0f;  // 10 to 30; the column holds its whole part in characters
 };
 
 // What one table cell shows.
 struct LeaderboardCell {
-  std::string text;
-  ImVec4 colour;
+    std::string text;
+    ImVec4 colour;
 };
 
 // The five cells of row i (0 to 9): rank, name, score, level, viruses. Names, levels and

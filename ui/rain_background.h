@@ -9,24 +9,24 @@
 namespace UI {
 
 struct RainBackground {
-  std::vector<std::string> lines;
-  bool ready = false;  // lines made; never cleared
+    std::vector<std::string> lines;
+    bool ready = false;  // lines made; never cleared
 
-  // Makes the lines for a window of this height: 5 + height / 18 of them, 40 to 80 digits
-  // long. Seeds its own engine from a random device on the first call.
-  void Init(float height);
-  // Moves every line right by step seconds of its speed, wraps the lines that passed the
-  // width back to the left, and draws them on the current window's draw list.
-  void Render(float width, float step);
+    // Makes the lines for a window of this height: 5 + height / 18 of them, 40 to 80 digits
+    // long. Seeds its own engine from a random device on the first call.
+    void Init(float height);
+    // Moves every line right by step seconds of its speed, wraps the lines that passed the
+    // width back to the left, and draws them on the current window's draw list.
+    void Render(float width, float step);
 
-  float lastTime = 0.0f;  // UI clock at the screen's previous frame
+    float lastTime = 0.0f;  // UI clock at the screen's previous frame
 
- private:
-  std::unique_ptr<std::mt19937> initEngine_;
-  std::unique_ptr<std::mt19937> drawEngine_;
-  std::vector<float> positions_;
-  std::vector<float> speeds_;     // pixels per second
-  std::vector<float> brightness_;
+private:
+    std::unique_ptr<std::mt19937> initEngine_;
+    std::unique_ptr<std::mt19937> drawEngine_;
+    std::vector<float> positions_;
+    std::vector<float> speeds_;  // pixels per second
+    std::vector<float> brightness_;
 };
 
 }  // namespace UI

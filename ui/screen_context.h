@@ -7,8 +7,12 @@
 
 class GameConfig;
 struct ImGuiIO;
-namespace GW::SYSTEM { class GWindow; }
-namespace UTIL { struct Input; }
+namespace GW::SYSTEM {
+class GWindow;
+}
+namespace UTIL {
+struct Input;
+}
 
 namespace UI {
 
@@ -22,9 +26,9 @@ struct ScreenContext {
     UTIL::Input* input = nullptr;
     GW::SYSTEM::GWindow* window = nullptr;
     ImGuiIO* io = nullptr;
-    float width = 0.0f;   // the window's current client size in pixels
+    float width = 0.0f;  // the window's current client size in pixels
     float height = 0.0f;
-    float scale = 1.0f;   // 1 at the client size the window opened with
+    float scale = 1.0f;  // 1 at the client size the window opened with
 };
 
 }  // namespace UI

@@ -3,7 +3,9 @@
 // one of them per frame with that frame's context.
 #include <entt/entt.hpp>
 
-namespace UI { struct ScreenContext; }
+namespace UI {
+struct ScreenContext;
+}
 
 // Splash sequence: moves the timer and the fade, then reads the skip keys and draws.
 void AdvanceSplashTimer(entt::registry& registry, float seconds);

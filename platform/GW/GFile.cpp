@@ -26,9 +26,7 @@ GReturn GFile::Init() {
 GReturn GFile::QueryFileSize(const char* fileName, unsigned int& size) {
     size = 0;
     struct stat info {};
-    if (fileName == nullptr || stat(fileName, &info) != 0 || !S_ISREG(info.st_mode)) {
-        return GReturn::FAILURE;
-    }
+    if (fileName == nullptr || stat(fileName, &info) != 0 || !S_ISREG(info.st_mode)) { return GReturn::FAILURE; }
     // A file beyond the 32-bit size cannot be described by this call.
     if (static_cast<unsigned long long>(info.st_size) > std::numeric_limits<unsigned int>::max()) {
         return GReturn::FAILURE;
@@ -41,17 +39,13 @@ GReturn GFile::OpenForBinaryRead(const char* fileName) {
     if (!state_) return GReturn::FAILURE;
     state_->Close();
     struct stat info {};
-    if (fileName == nullptr || stat(fileName, &info) != 0 || !S_ISREG(info.st_mode)) {
-        return GReturn::FAILURE;
-    }
+    if (fileName == nullptr || stat(fileName, &info) != 0 || !S_ISREG(info.st_mode)) { return GReturn::FAILURE; }
     state_->file = std::fopen(fileName, "rb");
     return state_->file != nullptr ? GReturn::SUCCESS : GReturn::FAILURE;
 }
 
 GReturn GFile::ReadBytes(char* buffer, unsigned int count) {
-    if (!state_ || state_->file == nullptr || (buffer == nullptr && count > 0)) {
-        return GReturn::FAILURE;
-    }
+    if (!state_ || state_->file == nullptr || (buffer == nullptr && count > 0)) { return GReturn::FAILURE; }
     if (count == 0) return GReturn::SUCCESS;
     return std::fread(buffer, 1, count, state_->file) == count ? GReturn::SUCCESS : GReturn::FAILURE;
 }

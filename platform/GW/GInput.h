@@ -77,7 +77,12 @@ private:
 // that caches can be registered with it like with the other inputs.
 class GController : public GW::CORE::GEventGenerator {
 public:
-    enum class Events : int { CONTROLLERBUTTONVALUECHANGED = 0, CONTROLLERAXISVALUECHANGED, CONTROLLERCONNECTED, CONTROLLERDISCONNECTED };
+    enum class Events : int {
+        CONTROLLERBUTTONVALUECHANGED = 0,
+        CONTROLLERAXISVALUECHANGED,
+        CONTROLLERCONNECTED,
+        CONTROLLERDISCONNECTED
+    };
     struct EVENT_DATA {
         int controllerIndex = 0;
         int inputCode = 0;

@@ -31,8 +31,8 @@ void FormatLogTimestamp(char (&out)[25]) {
     std::tm local{};
     localtime_r(&now, &local);
     std::snprintf(out, sizeof out, "%s %s %2d %02d:%02d:%02d %04d", kWeekdays[local.tm_wday % 7],
-                  kMonths[local.tm_mon % 12], local.tm_mday, local.tm_hour, local.tm_min,
-                  local.tm_sec, (local.tm_year + 1900) % 10000);
+                  kMonths[local.tm_mon % 12], local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec,
+                  (local.tm_year + 1900) % 10000);
 }
 
 GReturn GLog::Init(const char* fileName) {

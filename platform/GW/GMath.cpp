@@ -26,8 +26,7 @@ bool Normalize(Vec3& v) {
 
 }  // namespace
 
-GReturn MakeLookAtMatrixLH(const GVECTORF& eye, const GVECTORF& target, const GVECTORF& up,
-                           GMATRIXF& outMatrix) {
+GReturn MakeLookAtMatrixLH(const GVECTORF& eye, const GVECTORF& target, const GVECTORF& up, GMATRIXF& outMatrix) {
     Vec3 forward = Subtract(target, eye);
     if (!Normalize(forward)) return GReturn::FAILURE;
     Vec3 right = Cross({up.x, up.y, up.z}, forward);
@@ -35,9 +34,18 @@ GReturn MakeLookAtMatrixLH(const GVECTORF& eye, const GVECTORF& target, const GV
     const Vec3 cameraUp = Cross(forward, right);
 
     GMATRIXF view{};
-    view[0] = right.x;  view[1] = cameraUp.x;  view[2] = forward.x;  view[3] = 0.0f;
-    view[4] = right.y;  view[5] = cameraUp.y;  view[6] = forward.y;  view[7] = 0.0f;
-    view[8] = right.z;  view[9] = cameraUp.z;  view[10] = forward.z; view[11] = 0.0f;
+    view[0] = right.x;
+    view[1] = cameraUp.x;
+    view[2] = forward.x;
+    view[3] = 0.0f;
+    view[4] = right.y;
+    view[5] = cameraUp.y;
+    view[6] = forward.y;
+    view[7] = 0.0f;
+    view[8] = right.z;
+    view[9] = cameraUp.z;
+    view[10] = forward.z;
+    view[11] = 0.0f;
     view[12] = -Dot(right, eye);
     view[13] = -Dot(cameraUp, eye);
     view[14] = -Dot(forward, eye);
@@ -80,8 +88,8 @@ GReturn InvertMatrix(const GMATRIXF& matrix, GMATRIXF& outMatrix) {
              m[8] * m[2] * m[7] - m[8] * m[3] * m[6];
     inv[11] = -m[0] * m[5] * m[11] + m[0] * m[7] * m[9] + m[4] * m[1] * m[11] - m[4] * m[3] * m[9] -
               m[8] * m[1] * m[7] + m[8] * m[3] * m[5];
-    inv[15] = m[0] * m[5] * m[10] - m[0] * m[6] * m[9] - m[4] * m[1] * m[10] + m[4] * m[2] * m[9] +
-              m[8] * m[1] * m[6] - m[8] * m[2] * m[5];
+    inv[15] = m[0] * m[5] * m[10] - m[0] * m[6] * m[9] - m[4] * m[1] * m[10] + m[4] * m[2] * m[9] + m[8] * m[1] * m[6] -
+              m[8] * m[2] * m[5];
 
     const float determinant = m[0] * inv[0] + m[1] * inv[4] + m[2] * inv[8] + m[3] * inv[12];
     if (std::fabs(determinant) < 1e-6f) return GReturn::FAILURE;

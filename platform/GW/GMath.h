@@ -17,15 +17,12 @@ struct GVECTORF {
 // [row * 4 + column].
 using GMATRIXF = std::array<float, 16>;
 
-inline constexpr GMATRIXF IdentityMatrix() {
-    return GMATRIXF{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-}
+inline constexpr GMATRIXF IdentityMatrix() { return GMATRIXF{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}; }
 
 // Left-handed view matrix looking from eye towards target: the camera's right, up and
 // forward axes stand in the first three columns, and the fourth row moves the eye to the
 // origin. FAILURE when eye and target coincide or up is parallel to the view direction.
-GReturn MakeLookAtMatrixLH(const GVECTORF& eye, const GVECTORF& target, const GVECTORF& up,
-                           GMATRIXF& outMatrix);
+GReturn MakeLookAtMatrixLH(const GVECTORF& eye, const GVECTORF& target, const GVECTORF& up, GMATRIXF& outMatrix);
 
 // General 4x4 inverse. FAILURE (and outMatrix untouched) when the determinant is near zero.
 GReturn InvertMatrix(const GMATRIXF& matrix, GMATRIXF& outMatrix);

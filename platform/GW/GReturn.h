@@ -5,13 +5,13 @@
 namespace GW {
 
 enum class GReturn : int {
-    EMPTY_PROXY = -5,          // the handle holds no object
-    TYPE_MISMATCH = -4,        // an event read as a type it does not carry
+    EMPTY_PROXY = -5,  // the handle holds no object
+    TYPE_MISMATCH = -4,  // an event read as a type it does not carry
     FEATURE_UNSUPPORTED = -3,  // the operation exists but this build does not offer it
     INVALID_ARGUMENT = -2,
     FAILURE = 0,
     SUCCESS = 1,
-    REDUNDANT = 2,             // nothing to do: the request was already satisfied
+    REDUNDANT = 2,  // nothing to do: the request was already satisfied
 };
 
 }  // namespace GW

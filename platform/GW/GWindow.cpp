@@ -53,9 +53,7 @@ bool EventWindowId(const SDL_Event& event, Uint32& windowId) {
 }
 
 void Deliver(GWindow::State& state, const SDL_Event& event) {
-    if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE) {
-        state.closeRequested = true;
-    }
+    if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE) { state.closeRequested = true; }
     const auto listeners = state.messageListeners;  // a listener may add listeners
     for (const auto& listener : listeners) {
         if (!listener.owner.expired() && listener.onMessage) listener.onMessage(event);
@@ -118,8 +116,7 @@ GReturn GWindow::Init(int x, int y, int width, int height, GWindowStyle style) {
     }
     state->videoStarted = true;
     // SDL_WINDOW_VULKAN: the renderer creates its Vulkan surface on this window.
-    state->window = SDL_CreateWindow("", x, y, width, height,
-                                     styleFlags | SDL_WINDOW_SHOWN | SDL_WINDOW_VULKAN);
+    state->window = SDL_CreateWindow("", x, y, width, height, styleFlags | SDL_WINDOW_SHOWN | SDL_WINDOW_VULKAN);
     if (state->window == nullptr) {
         std::cerr << "[GWindow] SDL could not create the window: " << SDL_GetError() << std::endl;
         return GReturn::FAILURE;

@@ -16,7 +16,7 @@ namespace SYSTEM {
 enum class GWindowStyle : int {
     WINDOWEDBORDERED = 0,  // title bar, sizing frame, minimise/maximise/close buttons
     WINDOWEDBORDERLESS = 1,
-    WINDOWEDLOCKED = 2,    // bordered, not resizable
+    WINDOWEDLOCKED = 2,  // bordered, not resizable
     FULLSCREENBORDERED = 3,
     FULLSCREENBORDERLESS = 4,
     MINIMIZED = 5,
@@ -31,9 +31,7 @@ public:
     GReturn Init(int x, int y, int width, int height, int style) {
         return Init(x, y, width, height, static_cast<GWindowStyle>(style));
     }
-    GReturn Create(int x, int y, int width, int height, GWindowStyle style) {
-        return Init(x, y, width, height, style);
-    }
+    GReturn Create(int x, int y, int width, int height, GWindowStyle style) { return Init(x, y, width, height, style); }
 
     GReturn SetTitle(const std::string& utf8Title);
 

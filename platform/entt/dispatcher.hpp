@@ -10,7 +10,7 @@
 
 namespace entt {
 
-template<typename Allocator = std::allocator<void>>
+template <typename Allocator = std::allocator<void>>
 class basic_dispatcher {
 public:
     basic_dispatcher() = default;
@@ -19,14 +19,14 @@ public:
     basic_dispatcher& operator=(const basic_dispatcher&) = delete;
 
     // Handlers take the event as Event& or const Event& (after a bound instance, if any).
-    template<typename Event>
+    template <typename Event>
     entt::sink<Event&> sink() {
         return entt::sink<Event&>{signal_for<Event>()};
     }
 
     // Calls every handler of the event's type before returning: trigger<Event>() or
     // trigger(Event{...}).
-    template<typename Event>
+    template <typename Event>
     void trigger(Event&& event = {}) {
         std::decay_t<Event> value = std::forward<Event>(event);
         signal_for<std::decay_t<Event>>().publish(value);
@@ -36,12 +36,12 @@ private:
     struct holder_base {
         virtual ~holder_base() = default;
     };
-    template<typename Event>
+    template <typename Event>
     struct holder final : holder_base {
         sigh<Event&> signal;
     };
 
-    template<typename Event>
+    template <typename Event>
     sigh<Event&>& signal_for() {
         const auto id = internal::type_index<Event>();
         if (id >= signals.size()) signals.resize(id + 1u);

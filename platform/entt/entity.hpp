@@ -35,7 +35,7 @@ constexpr entity make_entity(std::uint32_t index, std::uint32_t version) {
 // its size and fill value).
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-template<typename Type, typename... Args>
+template <typename Type, typename... Args>
 Type make(Args&&... args) {
     if constexpr (std::is_aggregate_v<Type>) {
         return Type{std::forward<Args>(args)...};
@@ -51,7 +51,7 @@ inline std::size_t next_type_index() {
 }
 
 // A dense, process-wide number per type, used to find a type's storage or context value.
-template<typename Type>
+template <typename Type>
 std::size_t type_index() {
     static const std::size_t value = next_type_index();
     return value;
@@ -90,21 +90,21 @@ constexpr bool operator!=(null_t lhs, entity rhs) { return !(rhs == lhs); }
 inline constexpr null_t null{};
 
 // Tags that spell out the type lists of views and groups.
-template<typename... Type>
+template <typename... Type>
 struct exclude_t {
     explicit constexpr exclude_t() = default;
 };
-template<typename... Type>
+template <typename... Type>
 inline constexpr exclude_t<Type...> exclude{};
 
-template<typename... Type>
+template <typename... Type>
 struct get_t {
     explicit constexpr get_t() = default;
 };
-template<typename... Type>
+template <typename... Type>
 inline constexpr get_t<Type...> get{};
 
-template<typename... Type>
+template <typename... Type>
 struct owned_t {
     explicit constexpr owned_t() = default;
 };

@@ -27,7 +27,7 @@ public:
     }
 
     // Makes the value unless one exists; either way returns the one held.
-    template<typename Type, typename... Args>
+    template <typename Type, typename... Args>
     Type& emplace(Args&&... args) {
         if (Type* existing = find<Type>()) return *existing;
         auto made = std::make_unique<holder<Type>>(std::forward<Args>(args)...);
@@ -36,7 +36,7 @@ public:
         return result;
     }
 
-    template<typename Type>
+    template <typename Type>
     std::decay_t<Type>& insert_or_assign(Type&& value) {
         using value_type = std::decay_t<Type>;
         if (value_type* existing = find<value_type>()) {
@@ -46,7 +46,7 @@ public:
         return emplace<value_type>(std::forward<Type>(value));
     }
 
-    template<typename Type>
+    template <typename Type>
     bool erase() {
         for (auto it = slots.begin(); it != slots.end(); ++it) {
             if (it->id == internal::type_index<Type>()) {
@@ -59,7 +59,7 @@ public:
         return false;
     }
 
-    template<typename Type>
+    template <typename Type>
     Type* find() {
         for (auto& slot : slots) {
             if (slot.id == internal::type_index<std::remove_const_t<Type>>()) {
@@ -69,23 +69,23 @@ public:
         return nullptr;
     }
 
-    template<typename Type>
+    template <typename Type>
     const Type* find() const {
         return const_cast<context*>(this)->find<Type>();
     }
 
-    template<typename Type>
+    template <typename Type>
     bool contains() const {
         return find<Type>() != nullptr;
     }
 
-    template<typename Type>
+    template <typename Type>
     Type& get() {
         if (Type* value = find<Type>()) return *value;
         internal::fail("get of a context variable that does not exist");
     }
 
-    template<typename Type>
+    template <typename Type>
     const Type& get() const {
         return const_cast<context*>(this)->get<Type>();
     }
@@ -95,9 +95,9 @@ private:
         virtual ~holder_base() = default;
     };
 
-    template<typename Type>
+    template <typename Type>
     struct holder final : holder_base {
-        template<typename... Args>
+        template <typename... Args>
         explicit holder(Args&&... args) : value(internal::make<Type>(std::forward<Args>(args)...)) {}
         Type value;
     };
@@ -110,7 +110,7 @@ private:
     std::vector<slot> slots;
 };
 
-template<typename Entity>
+template <typename Entity>
 class basic_registry {
     static_assert(std::is_same_v<Entity, entity>, "only entt::entity identifiers are supported");
 
@@ -119,7 +119,7 @@ public:
     using size_type = std::size_t;
 
 private:
-    template<typename Owned, typename Exclude>
+    template <typename Owned, typename Exclude>
     using group_type = basic_group<Owned, get_t<>, Exclude>;
 
 public:
@@ -166,49 +166,49 @@ public:
 
     // ---- Components ----
 
-    template<typename Type>
+    template <typename Type>
     basic_storage<Type>& storage() {
         return assure<Type>();
     }
 
-    template<typename Type>
+    template <typename Type>
     const basic_storage<Type>* storage() const {
         return find<Type>();
     }
 
-    template<typename Type>
+    template <typename Type>
     sink<registry&, entity> on_construct() {
         return sink<registry&, entity>{assure<Type>().construction};
     }
 
-    template<typename Type>
+    template <typename Type>
     sink<registry&, entity> on_update() {
         return sink<registry&, entity>{assure<Type>().update};
     }
 
-    template<typename Type>
+    template <typename Type>
     sink<registry&, entity> on_destroy() {
         return sink<registry&, entity>{assure<Type>().destruction};
     }
 
-    template<typename Type, typename... Args>
+    template <typename Type, typename... Args>
     decltype(auto) emplace(entity value, Args&&... args) {
         if (!valid(value)) internal::fail("emplace on an invalid entity");
         return assure<Type>().emplace(value, std::forward<Args>(args)...);
     }
 
-    template<typename Type, typename... Args>
+    template <typename Type, typename... Args>
     decltype(auto) emplace_or_replace(entity value, Args&&... args) {
         if (assure<Type>().contains(value)) return replace<Type>(value, std::forward<Args>(args)...);
         return emplace<Type>(value, std::forward<Args>(args)...);
     }
 
-    template<typename Type, typename... Func>
+    template <typename Type, typename... Func>
     decltype(auto) patch(entity value, Func&&... func) {
         return assure<Type>().patch(value, std::forward<Func>(func)...);
     }
 
-    template<typename Type, typename... Args>
+    template <typename Type, typename... Args>
     decltype(auto) replace(entity value, Args&&... args) {
         auto& pool = assure<Type>();
         if constexpr (std::is_empty_v<Type>) {
@@ -220,7 +220,7 @@ public:
     }
 
     // Removes the listed components the entity has; returns how many it had.
-    template<typename... Type>
+    template <typename... Type>
     size_type remove(entity value) {
         size_type count = 0;
         ((count += assure<Type>().remove(value) ? 1u : 0u), ...);
@@ -228,24 +228,24 @@ public:
     }
 
     // Removes the listed components, all of which the entity must have.
-    template<typename... Type>
+    template <typename... Type>
     void erase(entity value) {
         ((assure<Type>().contains(value) ? void() : internal::fail("erase of a component the entity does not have")),
          ...);
         (assure<Type>().remove(value), ...);
     }
 
-    template<typename... Type>
+    template <typename... Type>
     bool all_of(entity value) const {
         return ((find<Type>() && find<Type>()->contains(value)) && ...);
     }
 
-    template<typename... Type>
+    template <typename... Type>
     bool any_of(entity value) const {
         return ((find<Type>() && find<Type>()->contains(value)) || ...);
     }
 
-    template<typename... Type>
+    template <typename... Type>
     decltype(auto) get(entity value) {
         if constexpr (sizeof...(Type) == 1) {
             return (assure<std::remove_const_t<Type>>().get(value), ...);
@@ -254,7 +254,7 @@ public:
         }
     }
 
-    template<typename... Type>
+    template <typename... Type>
     decltype(auto) get(entity value) const {
         if constexpr (sizeof...(Type) == 1) {
             const auto* pool = (find<Type>(), ...);
@@ -265,7 +265,7 @@ public:
         }
     }
 
-    template<typename Type, typename... Other>
+    template <typename Type, typename... Other>
     auto try_get(entity value) {
         if constexpr (sizeof...(Other) == 0) {
             using type = std::remove_const_t<Type>;
@@ -276,7 +276,7 @@ public:
         }
     }
 
-    template<typename Type, typename... Other>
+    template <typename Type, typename... Other>
     auto try_get(entity value) const {
         if constexpr (sizeof...(Other) == 0) {
             const auto* pool = find<Type>();
@@ -287,7 +287,7 @@ public:
     }
 
     // Empties the listed storages, each from its newest element, with destruction signals.
-    template<typename... Type>
+    template <typename... Type>
     void clear() {
         if constexpr (sizeof...(Type) == 0) {
             // Storages from the most recently created to the first, then every entity.
@@ -300,7 +300,7 @@ public:
 
     // ---- Views and groups ----
 
-    template<typename... Type, typename... Exclude>
+    template <typename... Type, typename... Exclude>
     basic_view<get_t<Type...>, exclude_t<Exclude...>> view(exclude_t<Exclude...> = exclude_t<Exclude...>{}) {
         return basic_view<get_t<Type...>, exclude_t<Exclude...>>{assure<std::remove_const_t<Type>>()...,
                                                                  assure<Exclude>()...};
@@ -309,7 +309,7 @@ public:
     // The owning group: the entities holding every Owned and no Exclude, kept packed at the
     // front of the owned storages in the same order. One per set of types; a storage can be
     // owned by one group only.
-    template<typename... Owned, typename... Exclude>
+    template <typename... Owned, typename... Exclude>
     group_type<owned_t<Owned...>, exclude_t<Exclude...>> group(get_t<>,
                                                                exclude_t<Exclude...> = exclude_t<Exclude...>{}) {
         static_assert(sizeof...(Owned) > 0, "a group owns at least one component type");
@@ -333,7 +333,7 @@ public:
         return result_type{made};
     }
 
-    template<typename... Owned, typename... Exclude>
+    template <typename... Owned, typename... Exclude>
     group_type<owned_t<Owned...>, exclude_t<Exclude...>> group(
         exclude_t<Exclude...> excluded = exclude_t<Exclude...>{}) {
         return group<Owned...>(get_t<>{}, excluded);
@@ -345,7 +345,7 @@ public:
     const context& ctx() const { return vars; }
 
 private:
-    template<typename Type>
+    template <typename Type>
     basic_storage<Type>& assure() {
         static_assert(!std::is_const_v<Type> && !std::is_reference_v<Type>, "storages hold plain types");
         const auto id = internal::type_index<Type>();
@@ -357,7 +357,7 @@ private:
         return *static_cast<basic_storage<Type>*>(pool_by_type[id]);
     }
 
-    template<typename Type>
+    template <typename Type>
     const basic_storage<std::remove_const_t<Type>>* find() const {
         const auto id = internal::type_index<std::remove_const_t<Type>>();
         if (id >= pool_by_type.size()) return nullptr;

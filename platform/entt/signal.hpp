@@ -10,10 +10,10 @@
 
 namespace entt {
 
-template<typename... Args>
+template <typename... Args>
 class sink;
 
-template<typename... Args>
+template <typename... Args>
 class sigh {
 public:
     // Handlers run from the most recently connected to the first, as the registry's users
@@ -42,9 +42,7 @@ private:
         void (*function)(void*, Args...);
         // connected, or the departure count at which it was disconnected during a publish
         std::uint64_t left = connected;
-        bool same_handler(const call& other) const {
-            return payload == other.payload && function == other.function;
-        }
+        bool same_handler(const call& other) const { return payload == other.payload && function == other.function; }
     };
 
     struct walk_guard {
@@ -82,30 +80,30 @@ private:
     std::uint64_t departures = 0;
 };
 
-template<typename... Args>
+template <typename... Args>
 class sink {
 public:
     explicit sink(sigh<Args...>& signal) : signal{&signal} {}
 
     // Connecting a handler that is connected already moves it to the end instead of adding
     // it twice, so running a connector twice never doubles a system.
-    template<auto Candidate>
+    template <auto Candidate>
     void connect() {
         add({nullptr, &call_free<Candidate>});
     }
 
     // Binds the first parameter of Candidate (or the object of a member function) to value.
-    template<auto Candidate, typename Type>
+    template <auto Candidate, typename Type>
     void connect(Type& value) {
         add({const_cast<void*>(static_cast<const void*>(&value)), &call_bound<Candidate, Type>});
     }
 
-    template<auto Candidate>
+    template <auto Candidate>
     void disconnect() {
         remove({nullptr, &call_free<Candidate>});
     }
 
-    template<auto Candidate, typename Type>
+    template <auto Candidate, typename Type>
     void disconnect(Type& value) {
         remove({const_cast<void*>(static_cast<const void*>(&value)), &call_bound<Candidate, Type>});
     }
@@ -113,12 +111,12 @@ public:
 private:
     using call = typename sigh<Args...>::call;
 
-    template<auto Candidate>
+    template <auto Candidate>
     static void call_free(void*, Args... args) {
         std::invoke(Candidate, std::forward<Args>(args)...);
     }
 
-    template<auto Candidate, typename Type>
+    template <auto Candidate, typename Type>
     static void call_bound(void* payload, Args... args) {
         std::invoke(Candidate, *static_cast<Type*>(payload), std::forward<Args>(args)...);
     }

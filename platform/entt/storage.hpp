@@ -15,7 +15,7 @@
 
 namespace entt {
 
-template<typename Entity = entity>
+template <typename Entity = entity>
 class basic_registry;
 using registry = basic_registry<>;
 
@@ -33,7 +33,7 @@ public:
     virtual void removed(entity value, const base_storage& where) = 0;
 };
 
-template<typename Owned, typename Exclude>
+template <typename Owned, typename Exclude>
 class group_handler;
 }  // namespace internal
 
@@ -165,7 +165,7 @@ protected:
     registry* owner;
 
 private:
-    template<typename, typename>
+    template <typename, typename>
     friend class internal::group_handler;
 
     // Swaps two elements, entity and component alike (owning groups use it to pack members).
@@ -190,18 +190,16 @@ private:
 // others: an address stays valid until that component is removed, or until it is the newest
 // one and another is removed (it moves into the hole). In a storage an owning group keeps,
 // entering, leaving and sorting the group move components too.
-template<typename Type>
+template <typename Type>
 class basic_storage final : public base_storage {
 public:
     using value_type = Type;
     using base_storage::base_storage;
 
-    template<typename... Args>
+    template <typename... Args>
     Type& emplace(entity value, Args&&... args) {
         if (contains(value)) internal::fail("emplace of a component the entity already has");
-        if constexpr (!is_tag) {
-            components.push_back(internal::make<Type>(std::forward<Args>(args)...));
-        }
+        if constexpr (!is_tag) { components.push_back(internal::make<Type>(std::forward<Args>(args)...)); }
         push(value);
         notify_inserted(value);
         construction.publish(*owner, value);
@@ -210,7 +208,7 @@ public:
 
     // Runs each function on the component, then publishes the update signal. Functions on a
     // tag may take no argument.
-    template<typename... Func>
+    template <typename... Func>
     Type& patch(entity value, Func&&... func) {
         Type& element = get(value);
         (call_on(element, std::forward<Func>(func)), ...);
@@ -236,7 +234,7 @@ public:
 private:
     static constexpr bool is_tag = std::is_empty_v<Type>;
 
-    template<typename Func>
+    template <typename Func>
     static void call_on(Type& element, Func&& func) {
         if constexpr (std::is_invocable_v<Func, Type&>) {
             std::forward<Func>(func)(element);

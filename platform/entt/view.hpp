@@ -12,16 +12,16 @@
 
 namespace entt {
 
-template<typename Type>
+template <typename Type>
 using storage_for_t =
     std::conditional_t<std::is_const_v<Type>, const basic_storage<std::remove_const_t<Type>>, basic_storage<Type>>;
 
 namespace internal {
 // Spells "one base storage per excluded type" in parameter lists.
-template<typename>
+template <typename>
 using base_storage_of = base_storage;
 
-template<typename Type, typename... List>
+template <typename Type, typename... List>
 constexpr std::size_t index_of() {
     constexpr bool matches[] = {std::is_same_v<std::remove_const_t<Type>, std::remove_const_t<List>>..., false};
     std::size_t pos = 0;
@@ -31,7 +31,7 @@ constexpr std::size_t index_of() {
 
 // A component as a one-element tuple of a reference, or nothing for a tag: callbacks and
 // structured bindings see only components that carry data.
-template<typename Type, typename Storage>
+template <typename Type, typename Storage>
 auto as_tuple(Storage& storage, entity value) {
     if constexpr (std::is_empty_v<std::remove_const_t<Type>>) {
         return std::tuple<>{};
@@ -44,7 +44,7 @@ auto as_tuple(Storage& storage, entity value) {
 // count (members of a group, entities matching a view), asked again at every step so that
 // changes made while iterating are taken into account. It holds a copy of its view or group
 // (a few pointers), so it outlives the temporary it came from.
-template<typename Owner>
+template <typename Owner>
 class filtered_iterator {
 public:
     using value_type = entity;
@@ -80,7 +80,7 @@ private:
 };
 
 // What each() returns: ranges over tuples of the entity and its data components.
-template<typename Owner>
+template <typename Owner>
 class each_iterable {
 public:
     class iterator {
@@ -106,13 +106,13 @@ private:
     Owner owner;
 };
 
-template<typename Func, typename Tuple, std::size_t... Index>
+template <typename Func, typename Tuple, std::size_t... Index>
 constexpr bool applicable(std::index_sequence<Index...>) {
     return std::is_invocable_v<Func&, std::tuple_element_t<Index, Tuple>...>;
 }
 
 // each() callbacks may take the entity first or only the components.
-template<typename Func, typename Components>
+template <typename Func, typename Components>
 void apply_each(Func& func, entity value, Components& components) {
     auto with_entity = std::tuple_cat(std::make_tuple(value), components);
     using with_entity_type = decltype(with_entity);
@@ -125,10 +125,10 @@ void apply_each(Func& func, entity value, Components& components) {
 
 // What views and groups share: reading components of a member and visiting every member,
 // newest first. The owner provides begin()/end(), pool<Type>() and data_of(entity).
-template<typename Owner>
+template <typename Owner>
 class component_access {
 public:
-    template<typename... Type>
+    template <typename... Type>
     decltype(auto) get(entity value) const {
         if constexpr (sizeof...(Type) == 1) {
             return (owner().template pool<Type>()->get(value), ...);
@@ -139,7 +139,7 @@ public:
 
     // Calls func(entity, components...) or func(components...) for every member, newest
     // first; tags are not passed.
-    template<typename Func>
+    template <typename Func>
     void each(Func func) const {
         for (auto it = owner().begin(); it != owner().end(); ++it) {
             const entity value = *it;
@@ -160,10 +160,10 @@ private:
 };
 }  // namespace internal
 
-template<typename, typename>
+template <typename, typename>
 class basic_view;
 
-template<typename... Get, typename... Exclude>
+template <typename... Get, typename... Exclude>
 class basic_view<get_t<Get...>, exclude_t<Exclude...>>
     : public internal::component_access<basic_view<get_t<Get...>, exclude_t<Exclude...>>> {
     friend class internal::component_access<basic_view>;
@@ -198,13 +198,12 @@ public:
                                          [value](const base_storage* s) { return s->contains(value); });
     }
 
-
     // Used by the iterators.
     const std::vector<entity>& packed() const { return lead->data(); }
     bool accepts(std::size_t offset) const { return offset <= lead->size() && contains(lead->data()[offset - 1u]); }
 
 private:
-    template<typename Type>
+    template <typename Type>
     auto* pool() const {
         constexpr auto pos = internal::index_of<Type, Get...>();
         static_assert(pos < sizeof...(Get), "the view does not cover this component");
@@ -219,7 +218,7 @@ private:
 };
 
 namespace internal {
-template<typename... Owned, typename... Exclude>
+template <typename... Owned, typename... Exclude>
 class group_handler<owned_t<Owned...>, exclude_t<Exclude...>> final : public group_hooks {
 public:
     group_handler(basic_storage<Owned>&... owned, base_storage_of<Exclude>&... exclude)
@@ -290,10 +289,10 @@ private:
 };
 }  // namespace internal
 
-template<typename, typename, typename>
+template <typename, typename, typename>
 class basic_group;
 
-template<typename... Owned, typename... Exclude>
+template <typename... Owned, typename... Exclude>
 class basic_group<owned_t<Owned...>, get_t<>, exclude_t<Exclude...>>
     : public internal::component_access<basic_group<owned_t<Owned...>, get_t<>, exclude_t<Exclude...>>> {
     friend class internal::component_access<basic_group>;
@@ -315,11 +314,10 @@ public:
         return handler->first().contains(value) && handler->first().index(value) < handler->length;
     }
 
-
     // Reorders the members so that iteration yields them in ascending order of compare.
     // compare takes two entities, two components (one type given) or two tuples of
     // components (several types given). Both owned storages are rearranged alike.
-    template<typename... Type, typename Compare>
+    template <typename... Type, typename Compare>
     void sort(Compare compare) const {
         auto by_entity = [this, &compare](entity lhs, entity rhs) {
             if constexpr (sizeof...(Type) == 0) {
@@ -344,7 +342,7 @@ public:
     bool accepts(std::size_t offset) const { return offset <= handler->length; }
 
 private:
-    template<typename Type>
+    template <typename Type>
     auto* pool() const {
         constexpr auto pos = internal::index_of<Type, Owned...>();
         static_assert(pos < sizeof...(Owned), "the group does not own this component");

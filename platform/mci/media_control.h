@@ -15,8 +15,7 @@ constexpr std::uint32_t SND_FILENAME = 0x00020000;
 // Runs one command string. returnString (may be null) receives a status reply when it fits
 // returnLength wide characters including the NUL. callbackWindow is not supported: pass null.
 // Zero for success, else an error code for mciGetErrorStringW.
-MCIERROR mciSendStringW(const wchar_t* command, wchar_t* returnString, unsigned returnLength,
-                        void* callbackWindow);
+MCIERROR mciSendStringW(const wchar_t* command, wchar_t* returnString, unsigned returnLength, void* callbackWindow);
 
 // Copies the text of an error code, NUL-terminated and cut to fit, into buffer. Non-zero when
 // the code is known.

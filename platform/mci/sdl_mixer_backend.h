@@ -16,36 +16,36 @@ struct Mix_Chunk;
 namespace mci {
 
 class SdlMixerBackEnd final : public PlaybackBackEnd {
- public:
-  SdlMixerBackEnd() = default;
-  ~SdlMixerBackEnd() override;
-  SdlMixerBackEnd(const SdlMixerBackEnd&) = delete;
-  SdlMixerBackEnd& operator=(const SdlMixerBackEnd&) = delete;
+public:
+    SdlMixerBackEnd() = default;
+    ~SdlMixerBackEnd() override;
+    SdlMixerBackEnd(const SdlMixerBackEnd&) = delete;
+    SdlMixerBackEnd& operator=(const SdlMixerBackEnd&) = delete;
 
-  OpenOutcome OpenTrack(const std::string& path, TrackId& track) override;
-  bool StartTrack(TrackId track) override;
-  void PauseTrack(TrackId track) override;
-  void ResumeTrack(TrackId track) override;
-  void StopTrack(TrackId track) override;
-  void CloseTrack(TrackId track) override;
-  bool TrackHasEnded(TrackId track) override;
-  bool PlayEffect(const std::string& path) override;
+    OpenOutcome OpenTrack(const std::string& path, TrackId& track) override;
+    bool StartTrack(TrackId track) override;
+    void PauseTrack(TrackId track) override;
+    void ResumeTrack(TrackId track) override;
+    void StopTrack(TrackId track) override;
+    void CloseTrack(TrackId track) override;
+    bool TrackHasEnded(TrackId track) override;
+    bool PlayEffect(const std::string& path) override;
 
- private:
-  enum class DeviceState { NotTried, Open, Unavailable };
-  bool EnsureAudioOpen();
+private:
+    enum class DeviceState { NotTried, Open, Unavailable };
+    bool EnsureAudioOpen();
 
-  DeviceState deviceState_ = DeviceState::NotTried;
-  // The mixer streams a track from its bytes while it plays, so they live as long as it does.
-  struct Track {
-    _Mix_Music* music = nullptr;
-    std::vector<unsigned char> bytes;
-  };
+    DeviceState deviceState_ = DeviceState::NotTried;
+    // The mixer streams a track from its bytes while it plays, so they live as long as it does.
+    struct Track {
+        _Mix_Music* music = nullptr;
+        std::vector<unsigned char> bytes;
+    };
 
-  std::map<TrackId, Track> tracks_;
-  TrackId nextTrack_ = 1;
-  TrackId soundingTrack_ = 0;  // the track last started on the music stream, 0 for none
-  Mix_Chunk* effect_ = nullptr;
+    std::map<TrackId, Track> tracks_;
+    TrackId nextTrack_ = 1;
+    TrackId soundingTrack_ = 0;  // the track last started on the music stream, 0 for none
+    Mix_Chunk* effect_ = nullptr;
 };
 
 }  // namespace mci

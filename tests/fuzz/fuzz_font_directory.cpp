@@ -8,8 +8,8 @@
 #include "render/font_directory.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  // A copy of exactly the input's size, so any read past its end is caught.
-  const std::vector<unsigned char> bytes(data, data + size);
-  if (IsUsableFontFile(bytes.data(), bytes.size())) FUZZ_CHECK(bytes.size() > 100);
-  return 0;
+    // A copy of exactly the input's size, so any read past its end is caught.
+    const std::vector<unsigned char> bytes(data, data + size);
+    if (IsUsableFontFile(bytes.data(), bytes.size())) FUZZ_CHECK(bytes.size() > 100);
+    return 0;
 }

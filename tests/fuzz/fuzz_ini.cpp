@@ -10,22 +10,18 @@
 #include "fuzz_check.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  ini::IniFile document;
-  std::istringstream text(std::string(reinterpret_cast<const char*>(data), size));
-  try {
-    document.ParseIniStream(text);
-  } catch (const std::logic_error&) {
+    ini::IniFile document;
+    std::istringstream text(std::string(reinterpret_cast<const char*>(data), size));
+    try {
+        document.ParseIniStream(text);
+    } catch (const std::logic_error&) { return 0; }
+    std::ostringstream saved;
+    document.WriteIniStream(saved);
+    ini::IniFile reread;
+    std::istringstream savedText(saved.str());
+    try {
+        reread.ParseIniStream(savedText);
+    } catch (const std::logic_error&) { FUZZ_CHECK(!"a saved document must read again"); }
+    FUZZ_CHECK(static_cast<const ini::IniFile::Base&>(reread) == static_cast<const ini::IniFile::Base&>(document));
     return 0;
-  }
-  std::ostringstream saved;
-  document.WriteIniStream(saved);
-  ini::IniFile reread;
-  std::istringstream savedText(saved.str());
-  try {
-    reread.ParseIniStream(savedText);
-  } catch (const std::logic_error&) {
-    FUZZ_CHECK(!"a saved document must read again");
-  }
-  FUZZ_CHECK(static_cast<const ini::IniFile::Base&>(reread) == static_cast<const ini::IniFile::Base&>(document));
-  return 0;
 }

@@ -9,18 +9,16 @@
 #include "fuzz_check.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const std::string text(reinterpret_cast<const char*>(data), size);
-  try {
-    const int32_t value = ini::ParseIniInt(text);
-    ini::IniField field;
-    ini::FormatIniInt(field, value);
-    FUZZ_CHECK(ini::ParseIniInt(field) == value);
-  } catch (const std::invalid_argument&) {
-  }
-  try {
-    (void)ini::ParseIniFloat(ini::IniField(text));
-  } catch (const std::invalid_argument&) {
-  } catch (const std::out_of_range&) {
-  }
-  return 0;
+    const std::string text(reinterpret_cast<const char*>(data), size);
+    try {
+        const int32_t value = ini::ParseIniInt(text);
+        ini::IniField field;
+        ini::FormatIniInt(field, value);
+        FUZZ_CHECK(ini::ParseIniInt(field) == value);
+    } catch (const std::invalid_argument&) {}
+    try {
+        (void)ini::ParseIniFloat(ini::IniField(text));
+    } catch (const std::invalid_argument&) {
+    } catch (const std::out_of_range&) {}
+    return 0;
 }

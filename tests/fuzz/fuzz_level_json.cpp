@@ -8,14 +8,14 @@
 #include "level/level_json.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const std::vector<char> bytes(data, data + size);
-  LevelFileModelTable table;
-  // A log that was never opened drops its lines.
-  if (!ParseLevelJson(bytes, table, GW::SYSTEM::GLog{})) return 0;
-  for (const auto& [key, model] : table) {
-    FUZZ_CHECK(!model.instanceNames.empty());
-    FUZZ_CHECK(model.instanceNames.size() == model.instanceTransforms.size());
-    for (const auto& name : model.instanceNames) FUZZ_CHECK(MakeH2BKey(name) == key);
-  }
-  return 0;
+    const std::vector<char> bytes(data, data + size);
+    LevelFileModelTable table;
+    // A log that was never opened drops its lines.
+    if (!ParseLevelJson(bytes, table, GW::SYSTEM::GLog{})) return 0;
+    for (const auto& [key, model] : table) {
+        FUZZ_CHECK(!model.instanceNames.empty());
+        FUZZ_CHECK(model.instanceNames.size() == model.instanceTransforms.size());
+        for (const auto& name : model.instanceNames) FUZZ_CHECK(MakeH2BKey(name) == key);
+    }
+    return 0;
 }

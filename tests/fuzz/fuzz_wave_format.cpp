@@ -8,11 +8,11 @@
 #include "mci/wave_format.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const std::vector<unsigned char> bytes(data, data + size);
-  const auto wave = mci::PlayableWave(bytes.data(), bytes.size());
-  if (!wave) return 0;
-  const auto again = mci::PlayableWave(wave->data(), wave->size());
-  FUZZ_CHECK(again.has_value());
-  FUZZ_CHECK(*again == *wave);
-  return 0;
+    const std::vector<unsigned char> bytes(data, data + size);
+    const auto wave = mci::PlayableWave(bytes.data(), bytes.size());
+    if (!wave) return 0;
+    const auto again = mci::PlayableWave(wave->data(), wave->size());
+    FUZZ_CHECK(again.has_value());
+    FUZZ_CHECK(*again == *wave);
+    return 0;
 }

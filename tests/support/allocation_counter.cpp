@@ -26,12 +26,12 @@ const int installed = __sanitizer_install_malloc_and_free_hooks(&CountAllocation
 // The library's array and nothrow forms come through this one, and its delete is free,
 // which matches.
 void* operator new(std::size_t size) {
-  ++allocations;
-  for (;;) {
-    if (void* memory = std::malloc(size != 0 ? size : 1)) return memory;
-    std::new_handler handler = std::get_new_handler();
-    if (handler == nullptr) throw std::bad_alloc();
-    handler();
-  }
+    ++allocations;
+    for (;;) {
+        if (void* memory = std::malloc(size != 0 ? size : 1)) return memory;
+        std::new_handler handler = std::get_new_handler();
+        if (handler == nullptr) throw std::bad_alloc();
+        handler();
+    }
 }
 #endif

@@ -145,10 +145,14 @@ protected:
 
     static int32_t ColorOfCode(char code) {
         switch (code) {
-            case 'r': case 'R': return GAME::RED;
-            case 'b': case 'B': return GAME::BLUE;
-            case 'y': case 'Y': return GAME::YELLOW;
-            case 'g': case 'G': return GAME::GREEN;
+            case 'r':
+            case 'R': return GAME::RED;
+            case 'b':
+            case 'B': return GAME::BLUE;
+            case 'y':
+            case 'Y': return GAME::YELLOW;
+            case 'g':
+            case 'G': return GAME::GREEN;
             default: return GAME::NONE;
         }
     }

@@ -21,11 +21,11 @@
 namespace testsupport {
 
 struct GameRun {
-    bool exited = false;      // ended by itself (not killed for taking too long)
-    int exitStatus = -1;      // valid when exited
+    bool exited = false;  // ended by itself (not killed for taking too long)
+    int exitStatus = -1;  // valid when exited
     std::string standardOutput;
     std::string standardError;
-    std::string windowSize;   // "WIDTHxHEIGHT" when the window was found and closed
+    std::string windowSize;  // "WIDTHxHEIGHT" when the window was found and closed
 };
 
 // A fresh copy of the staged game folder, without the files the game writes at run time.
@@ -122,8 +122,8 @@ inline bool CloseGameWindow(pid_t gamePid, const std::filesystem::path& logs, in
         while (!windowSize->empty() && windowSize->back() == '\n') windowSize->pop_back();
     }
     if (ended && status == 0) return true;
-    ADD_FAILURE() << "the close helper " << (ended ? "failed with status " + std::to_string(status) : "hung")
-                  << ": " << ReadFile(errFile);
+    ADD_FAILURE() << "the close helper " << (ended ? "failed with status " + std::to_string(status) : "hung") << ": "
+                  << ReadFile(errFile);
     return false;
 }
 

@@ -14,78 +14,79 @@
 namespace testsupport {
 
 struct Rgb {
-  int r, g, b;
+    int r, g, b;
 };
 
 inline std::string Show(const Rgb& c) {
-  return "(" + std::to_string(c.r) + ", " + std::to_string(c.g) + ", " + std::to_string(c.b) + ")";
+    return "(" + std::to_string(c.r) + ", " + std::to_string(c.g) + ", " + std::to_string(c.b) + ")";
 }
 
 struct Picture {
-  int width = 0, height = 0;
-  std::vector<unsigned char> rgb;
+    int width = 0, height = 0;
+    std::vector<unsigned char> rgb;
 
-  Picture() = default;
-  // The file's picture; empty (width 0) when it could not be read.
-  explicit Picture(const std::filesystem::path& file) { Load(file); }
+    Picture() = default;
+    // The file's picture; empty (width 0) when it could not be read.
+    explicit Picture(const std::filesystem::path& file) { Load(file); }
 
-  bool Load(const std::filesystem::path& file) {
-    int channels = 0;
-    unsigned char* pixels = stbi_load(file.c_str(), &width, &height, &channels, 3);
-    if (pixels == nullptr) {
-      width = height = 0;
-      rgb.clear();
-      return false;
+    bool Load(const std::filesystem::path& file) {
+        int channels = 0;
+        unsigned char* pixels = stbi_load(file.c_str(), &width, &height, &channels, 3);
+        if (pixels == nullptr) {
+            width = height = 0;
+            rgb.clear();
+            return false;
+        }
+        rgb.assign(pixels, pixels + static_cast<std::size_t>(width) * height * 3);
+        stbi_image_free(pixels);
+        return true;
     }
-    rgb.assign(pixels, pixels + static_cast<std::size_t>(width) * height * 3);
-    stbi_image_free(pixels);
-    return true;
-  }
-  Rgb At(float x, float y) const {
-    const std::size_t at = (static_cast<std::size_t>(y) * width + static_cast<std::size_t>(x)) * 3;
-    return {rgb[at], rgb[at + 1], rgb[at + 2]};
-  }
-  // Pixels of rows [top, bottom) close to the colour.
-  int Count(const Rgb& colour, int tolerance, float top = 0.0f, float bottom = 1e9f) const {
-    return Count(0, static_cast<int>(top), width, static_cast<int>(bottom), CloseTo(colour, tolerance));
-  }
-  // Pixels of the box [x0, x1) x [y0, y1) that pass the test.
-  int Count(int x0, int y0, int x1, int y1, const std::function<bool(int, int, int)>& test) const {
-    int count = 0;
-    ForEachPassing(x0, y0, x1, y1, test, [&](int, int) { ++count; });
-    return count;
-  }
-  // The smallest box [left, right) x [top, bottom) that holds every pixel of the box
-  // [x0, x1) x [y0, y1) that passes the test; all -1 when none does.
-  struct Box {
-    int left = -1, top = -1, right = -1, bottom = -1;
-  };
-  Box Bounds(int x0, int y0, int x1, int y1, const std::function<bool(int, int, int)>& test) const {
-    Box box;
-    ForEachPassing(x0, y0, x1, y1, test, [&](int x, int y) {
-      if (box.left < 0) box = {x, y, x + 1, y + 1};
-      box = {std::min(box.left, x), std::min(box.top, y), std::max(box.right, x + 1), std::max(box.bottom, y + 1)};
-    });
-    return box;
-  }
-  static bool Near(const Rgb& a, const Rgb& b, int tolerance) {
-    return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance;
-  }
-  // The colour test of being near the colour, for Count and Bounds.
-  static std::function<bool(int, int, int)> CloseTo(const Rgb& colour, int tolerance) {
-    return [colour, tolerance](int r, int g, int b) { return Near({r, g, b}, colour, tolerance); };
-  }
+    Rgb At(float x, float y) const {
+        const std::size_t at = (static_cast<std::size_t>(y) * width + static_cast<std::size_t>(x)) * 3;
+        return {rgb[at], rgb[at + 1], rgb[at + 2]};
+    }
+    // Pixels of rows [top, bottom) close to the colour.
+    int Count(const Rgb& colour, int tolerance, float top = 0.0f, float bottom = 1e9f) const {
+        return Count(0, static_cast<int>(top), width, static_cast<int>(bottom), CloseTo(colour, tolerance));
+    }
+    // Pixels of the box [x0, x1) x [y0, y1) that pass the test.
+    int Count(int x0, int y0, int x1, int y1, const std::function<bool(int, int, int)>& test) const {
+        int count = 0;
+        ForEachPassing(x0, y0, x1, y1, test, [&](int, int) { ++count; });
+        return count;
+    }
+    // The smallest box [left, right) x [top, bottom) that holds every pixel of the box
+    // [x0, x1) x [y0, y1) that passes the test; all -1 when none does.
+    struct Box {
+        int left = -1, top = -1, right = -1, bottom = -1;
+    };
+    Box Bounds(int x0, int y0, int x1, int y1, const std::function<bool(int, int, int)>& test) const {
+        Box box;
+        ForEachPassing(x0, y0, x1, y1, test, [&](int x, int y) {
+            if (box.left < 0) box = {x, y, x + 1, y + 1};
+            box = {std::min(box.left, x), std::min(box.top, y), std::max(box.right, x + 1),
+                   std::max(box.bottom, y + 1)};
+        });
+        return box;
+    }
+    static bool Near(const Rgb& a, const Rgb& b, int tolerance) {
+        return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance;
+    }
+    // The colour test of being near the colour, for Count and Bounds.
+    static std::function<bool(int, int, int)> CloseTo(const Rgb& colour, int tolerance) {
+        return [colour, tolerance](int r, int g, int b) { return Near({r, g, b}, colour, tolerance); };
+    }
 
- private:
-  template <typename Visit>
-  void ForEachPassing(int x0, int y0, int x1, int y1, const std::function<bool(int, int, int)>& test,
-                      Visit visit) const {
-    for (int y = std::max(0, y0); y < std::min(height, y1); ++y)
-      for (int x = std::max(0, x0); x < std::min(width, x1); ++x) {
-        const unsigned char* p = rgb.data() + (static_cast<std::size_t>(y) * width + x) * 3;
-        if (test(p[0], p[1], p[2])) visit(x, y);
-      }
-  }
+private:
+    template <typename Visit>
+    void ForEachPassing(int x0, int y0, int x1, int y1, const std::function<bool(int, int, int)>& test,
+                        Visit visit) const {
+        for (int y = std::max(0, y0); y < std::min(height, y1); ++y)
+            for (int x = std::max(0, x0); x < std::min(width, x1); ++x) {
+                const unsigned char* p = rgb.data() + (static_cast<std::size_t>(y) * width + x) * 3;
+                if (test(p[0], p[1], p[2])) visit(x, y);
+            }
+    }
 };
 
 // Colour tests for Picture::Count: full colours of the screens' texts and fills, with room

@@ -92,7 +92,8 @@ public:
     }
     // Client pixels of the window.
     void MoveMouse(const std::string& window, float x, float y) {
-        Xdotool({"mousemove", "--window", window, std::to_string(static_cast<int>(x)), std::to_string(static_cast<int>(y))});
+        Xdotool({"mousemove", "--window", window, std::to_string(static_cast<int>(x)),
+                 std::to_string(static_cast<int>(y))});
     }
     void MouseButton(bool down) { Xdotool({down ? "mousedown" : "mouseup", "1"}); }
     // The window's client size; false when xdotool could not tell.
@@ -108,7 +109,8 @@ public:
     }
 
 private:
-    std::string Xdotool(const std::vector<std::string>& arguments, std::chrono::seconds timeout = std::chrono::seconds(30)) {
+    std::string Xdotool(const std::vector<std::string>& arguments,
+                        std::chrono::seconds timeout = std::chrono::seconds(30)) {
         std::vector<std::string> command{"/usr/bin/xdotool"};
         command.insert(command.end(), arguments.begin(), arguments.end());
         return Run(command, timeout);

@@ -39,8 +39,8 @@ private:
         return static_cast<uint32_t>(value);
     }
     static std::string Describe(uint32_t seed) {
-        return "random boards from seed " + std::to_string(seed) + " (replay with VEXBANE_TEST_SEED=" +
-               std::to_string(seed) + ")";
+        return "random boards from seed " + std::to_string(seed) +
+               " (replay with VEXBANE_TEST_SEED=" + std::to_string(seed) + ")";
     }
 
     uint32_t seed_;

@@ -34,8 +34,7 @@ private:
 
 class WorkingFolderScope {
 public:
-    explicit WorkingFolderScope(const std::filesystem::path& folder)
-        : previous_(std::filesystem::current_path()) {
+    explicit WorkingFolderScope(const std::filesystem::path& folder) : previous_(std::filesystem::current_path()) {
         std::filesystem::create_directories(folder);
         std::filesystem::current_path(folder);
     }

@@ -30,8 +30,8 @@ std::string WindowTitle(Display* display, Window window) {
     int actualFormat = 0;
     unsigned long itemCount = 0, bytesLeft = 0;
     unsigned char* data = nullptr;
-    if (XGetWindowProperty(display, window, utf8Name, 0, 1024, False, utf8String, &actualType,
-                           &actualFormat, &itemCount, &bytesLeft, &data) == Success &&
+    if (XGetWindowProperty(display, window, utf8Name, 0, 1024, False, utf8String, &actualType, &actualFormat,
+                           &itemCount, &bytesLeft, &data) == Success &&
         data != nullptr) {
         std::string title(reinterpret_cast<char*>(data), itemCount);
         XFree(data);
@@ -53,8 +53,8 @@ long WindowPid(Display* display, Window window) {
     unsigned long itemCount = 0, bytesLeft = 0;
     unsigned char* data = nullptr;
     long pid = -1;
-    if (XGetWindowProperty(display, window, pidAtom, 0, 1, False, XA_CARDINAL, &actualType, &actualFormat,
-                           &itemCount, &bytesLeft, &data) == Success &&
+    if (XGetWindowProperty(display, window, pidAtom, 0, 1, False, XA_CARDINAL, &actualType, &actualFormat, &itemCount,
+                           &bytesLeft, &data) == Success &&
         data != nullptr) {
         if (itemCount == 1 && actualFormat == 32) pid = static_cast<long>(*reinterpret_cast<unsigned long*>(data));
         XFree(data);

@@ -29,17 +29,17 @@
 namespace {
 
 const std::set<std::string> kModes = {
-    "ok",                // well-formed replies
-    "array",             // fetch reply {"scores":["<scores>"]}
-    "empty",             // fetch: status 200, empty body
-    "not-json",          // fetch: status 200, a body that is not JSON
-    "no-scores",         // fetch: a JSON object without "scores"
-    "scores-number",     // fetch: "scores" is a number
-    "empty-array",       // fetch: "scores" is an empty array
+    "ok",  // well-formed replies
+    "array",  // fetch reply {"scores":["<scores>"]}
+    "empty",  // fetch: status 200, empty body
+    "not-json",  // fetch: status 200, a body that is not JSON
+    "no-scores",  // fetch: a JSON object without "scores"
+    "scores-number",  // fetch: "scores" is a number
+    "empty-array",  // fetch: "scores" is an empty array
     "non-string-first",  // fetch: "scores" is an array whose first element is a number
-    "status-404",        // every request: status 404
-    "status-500",        // every request: status 500
-    "hostile-save",      // save: stores, then replies with terminal escapes and a long text
+    "status-404",  // every request: status 404
+    "status-500",  // every request: status 500
+    "hostile-save",  // save: stores, then replies with terminal escapes and a long text
 };
 
 struct Options {
@@ -111,7 +111,10 @@ std::string MaskIdentifier(std::string target) {
 // Terminal escapes (C0, and a C1 one in its UTF-8 form), the identifier echoed back, a
 // non-ASCII letter and a long tail of two-byte letters, so a cut at any length splits one.
 std::string HostileSaveReply(const std::string& accessId) {
-    std::string reply = "\x1b[2J\x1b[31mSaved \xC2\x9B" "31m for " + accessId + " \xC3\xA9\r\n\x07";
+    std::string reply =
+        "\x1b[2J\x1b[31mSaved \xC2\x9B"
+        "31m for " +
+        accessId + " \xC3\xA9\r\n\x07";
     reply += std::string(150, 'X');
     for (int i = 0; i < 2000; ++i) reply += "\xC3\xA9";
     return reply;
@@ -159,8 +162,7 @@ int main(int argc, char** argv) {
         }
     } else {
         std::ifstream existing(options.scoreFile);
-        if (!existing &&
-            !WriteFileAtomically(options.scoreFile, "1000,900,800,700,600,500,400,300,200,100\n")) {
+        if (!existing && !WriteFileAtomically(options.scoreFile, "1000,900,800,700,600,500,400,300,200,100\n")) {
             return Usage("cannot write " + options.scoreFile);
         }
     }
@@ -175,8 +177,7 @@ int main(int argc, char** argv) {
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
     httplib::Server server;
-    server.Get("/sb/api.php", [&options](const httplib::Request& request,
-                                         httplib::Response& response) {
+    server.Get("/sb/api.php", [&options](const httplib::Request& request, httplib::Response& response) {
         if (!options.requestLog.empty()) {
             std::lock_guard<std::mutex> lock(fileMutex);
             std::ofstream log(options.requestLog, std::ios::app);

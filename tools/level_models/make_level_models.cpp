@@ -104,9 +104,7 @@ void AddBox(Mesh& mesh, Vec3 center, Vec3 half) {
     }
 }
 
-float SignedPower(float value, float exponent) {
-    return std::copysign(std::pow(std::fabs(value), exponent), value);
-}
+float SignedPower(float value, float exponent) { return std::copysign(std::pow(std::fabs(value), exponent), value); }
 
 // A closed surface over latitude (from +y down to -y) and longitude, star-shaped around its
 // centre. radius(direction) gives the surface point for a unit direction.
@@ -321,9 +319,8 @@ int main(int argc, char** argv) {
     };
     // The display copy fits one cell, so viruses can fall back on it.
     const Model models[] = {
-        {"DataPacket", MakeDataPacket()},  {"Virus", MakeVirus()},
-        {"PlayerModelDisplay", MakePlayer(0.28f)}, {"PlayerModel", MakePlayer(1.0f)},
-        {"BoardFrame", MakeBoardFrame()},  {"Floor", MakeFloor()},
+        {"DataPacket", MakeDataPacket()},  {"Virus", MakeVirus()},           {"PlayerModelDisplay", MakePlayer(0.28f)},
+        {"PlayerModel", MakePlayer(1.0f)}, {"BoardFrame", MakeBoardFrame()}, {"Floor", MakeFloor()},
         {"Backdrop", MakeBackdrop()},
     };
     for (const Model& model : models) {
