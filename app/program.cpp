@@ -1,7 +1,6 @@
 #include "app/program.h"
 
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <iostream>
 #include <memory>
@@ -12,6 +11,7 @@
 #include "app/connectors.h"
 #include "app/game_config.h"
 #include "app/main_loop.h"
+#include "app/stop_program.h"
 #include "components/DRAW.h"
 #include "components/UI.h"
 #include "components/UTIL.h"
@@ -30,13 +30,6 @@ void SeedRandomGenerator() {
 void CleanupLine(const char* text) { std::cout << text << std::endl; }
 
 }  // namespace
-
-void StopProgramNow(int status) {
-    std::cout.flush();
-    std::cerr.flush();
-    std::fflush(nullptr);
-    std::_Exit(status);
-}
 
 void StartUp(entt::registry& registry) {
     registry.ctx().emplace<entt::dispatcher>();
@@ -73,12 +66,12 @@ int RunProgram() {
     try {
         StartUp(registry);
         RunMainLoop(registry);
-    } catch (const MissingDefaultsError&) { StopProgramNow(EXIT_FAILURE); } catch (const std::exception& error) {
-        std::cerr << "Fatal error: " << error.what() << std::endl;
+    } catch (const MissingDefaultsError&) {
         StopProgramNow(EXIT_FAILURE);
+    } catch (const std::exception& error) {
+        StopWithFatalError(error.what());
     } catch (...) {
-        std::cerr << "Fatal error: unknown exception" << std::endl;
-        StopProgramNow(EXIT_FAILURE);
+        StopWithFatalError("unknown exception");
     }
     ShutDown(registry);
     return 0;

@@ -15,7 +15,3 @@ void StartUp(entt::registry& registry);
 // Shutdown with its "[Cleanup]" lines: GPU idle, game grid, renderers, registry contents.
 // The configuration is saved afterwards, when the registry itself is destroyed.
 void ShutDown(entt::registry& registry);
-
-// Ends the process now with the given status, after flushing the console, without running
-// destructors of anything still alive (so nothing is saved on the way out).
-[[noreturn]] void StopProgramNow(int status);

@@ -71,9 +71,9 @@ void UploadLevelArray(entt::registry& registry, entt::entity entity, VkBufferUsa
                         &component.memory);
         if (component.memory)
             VkResultCheck(
-                WriteGpuMemory(renderer->device, component.memory, data->data(), static_cast<uint32_t>(size)));
+                WriteGpuMemory(renderer->device, component.memory, data->data(), static_cast<uint32_t>(size)), "WriteGpuMemory");
     }
-    VkResultCheck(vkDeviceWaitIdle(renderer->device));
+    VkResultCheck(vkDeviceWaitIdle(renderer->device), "vkDeviceWaitIdle");
     registry.remove<std::vector<Element>>(entity);
 }
 
@@ -217,12 +217,12 @@ void UploadInstances(entt::registry& registry, entt::entity entity) {
     }
     if (count > 0) {
         const unsigned int image = CurrentImage(*renderer);
-        VkResultCheck(vkDeviceWaitIdle(renderer->device));
+        VkResultCheck(vkDeviceWaitIdle(renderer->device), "vkDeviceWaitIdle");
         if (image < instances.memories.size() && instances.memories[image])
             VkResultCheck(WriteGpuMemory(renderer->device, instances.memories[image], records->data(),
-                                         static_cast<uint32_t>(count * kInstanceRecordSize)));
+                                         static_cast<uint32_t>(count * kInstanceRecordSize)), "WriteGpuMemory");
     }
-    VkResultCheck(vkDeviceWaitIdle(renderer->device));
+    VkResultCheck(vkDeviceWaitIdle(renderer->device), "vkDeviceWaitIdle");
     registry.remove<std::vector<DRAW::GPUInstance>>(entity);
 }
 
@@ -269,7 +269,7 @@ void UploadSceneData(entt::registry& registry, entt::entity entity) {
     auto& uniforms = registry.get<DRAW::VulkanUniformBuffer>(entity);
     const unsigned int image = CurrentImage(*renderer);
     if (image < uniforms.memories.size() && uniforms.memories[image])
-        VkResultCheck(WriteGpuMemory(renderer->device, uniforms.memories[image], scene, sizeof(DRAW::SceneData)));
+        VkResultCheck(WriteGpuMemory(renderer->device, uniforms.memories[image], scene, sizeof(DRAW::SceneData)), "WriteGpuMemory");
 }
 
 void FreeUniformBuffers(entt::registry& registry, entt::entity entity) {

@@ -60,7 +60,7 @@ bool LoadImageTexture(entt::registry& registry, entt::entity* entity, const char
     imageInfo.usage = VK_IMAGE_USAGE_TRANSFER_DST_BIT | VK_IMAGE_USAGE_SAMPLED_BIT;
     imageInfo.sharingMode = VK_SHARING_MODE_EXCLUSIVE;
     imageInfo.initialLayout = VK_IMAGE_LAYOUT_UNDEFINED;
-    VkResultCheck(vkCreateImage(device, &imageInfo, nullptr, &texture->image));
+    VkResultCheck(vkCreateImage(device, &imageInfo, nullptr, &texture->image), "vkCreateImage");
 
     VkMemoryRequirements imageNeeds{};
     vkGetImageMemoryRequirements(device, texture->image, &imageNeeds);
@@ -76,8 +76,8 @@ bool LoadImageTexture(entt::registry& registry, entt::entity* entity, const char
     imageAllocate.sType = VK_STRUCTURE_TYPE_MEMORY_ALLOCATE_INFO;
     imageAllocate.allocationSize = imageNeeds.size;
     imageAllocate.memoryTypeIndex = imageType;
-    VkResultCheck(vkAllocateMemory(device, &imageAllocate, nullptr, &texture->imageMemory));
-    VkResultCheck(vkBindImageMemory(device, texture->image, texture->imageMemory, 0));
+    VkResultCheck(vkAllocateMemory(device, &imageAllocate, nullptr, &texture->imageMemory), "vkAllocateMemory");
+    VkResultCheck(vkBindImageMemory(device, texture->image, texture->imageMemory, 0), "vkBindImageMemory");
 
     VkImageViewCreateInfo viewInfo{};
 
@@ -86,7 +86,7 @@ bool LoadImageTexture(entt::registry& registry, entt::entity* entity, const char
     viewInfo.viewType = VK_IMAGE_VIEW_TYPE_2D;
     viewInfo.format = VK_FORMAT_R8G8B8A8_UNORM;
     viewInfo.subresourceRange = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, 1};
-    VkResultCheck(vkCreateImageView(device, &viewInfo, nullptr, &texture->imageView));
+    VkResultCheck(vkCreateImageView(device, &viewInfo, nullptr, &texture->imageView), "vkCreateImageView");
 
     VkSamplerCreateInfo samplerInfo{};
 
@@ -105,7 +105,7 @@ bool LoadImageTexture(entt::registry& registry, entt::entity* entity, const char
     samplerInfo.maxLod = 1000.0f;
     samplerInfo.borderColor = VK_BORDER_COLOR_FLOAT_TRANSPARENT_BLACK;
     samplerInfo.unnormalizedCoordinates = VK_FALSE;
-    VkResultCheck(vkCreateSampler(device, &samplerInfo, nullptr, &texture->sampler));
+    VkResultCheck(vkCreateSampler(device, &samplerInfo, nullptr, &texture->sampler), "vkCreateSampler");
 
     texture->textureId =
         ImGui_ImplVulkan_AddTexture(texture->sampler, texture->imageView, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL);
@@ -113,10 +113,10 @@ bool LoadImageTexture(entt::registry& registry, entt::entity* entity, const char
     // Tested like every other step here: a failure writes its result and stops the program.
     VkResultCheck(CreateGpuBuffer(renderer.physicalDevice, device, byteSize, VK_BUFFER_USAGE_TRANSFER_SRC_BIT,
                                   VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT, &texture->stagingBuffer,
-                                  &texture->stagingMemory));
+                                  &texture->stagingMemory), "CreateGpuBuffer");
 
     void* mapped = nullptr;
-    VkResultCheck(vkMapMemory(device, texture->stagingMemory, 0, byteSize, 0, &mapped));
+    VkResultCheck(vkMapMemory(device, texture->stagingMemory, 0, byteSize, 0, &mapped), "vkMapMemory");
     std::memcpy(mapped, pixels, byteSize);
     // The memory may not be coherent; a flush must cover whole atoms, so flush all of it.
     VkMappedMemoryRange range{};
@@ -124,7 +124,7 @@ bool LoadImageTexture(entt::registry& registry, entt::entity* entity, const char
     range.memory = texture->stagingMemory;
     range.offset = 0;
     range.size = VK_WHOLE_SIZE;
-    VkResultCheck(vkFlushMappedMemoryRanges(device, 1, &range));
+    VkResultCheck(vkFlushMappedMemoryRanges(device, 1, &range), "vkFlushMappedMemoryRanges");
     vkUnmapMemory(device, texture->stagingMemory);
     stbi_image_free(pixels);
 
@@ -133,7 +133,7 @@ bool LoadImageTexture(entt::registry& registry, entt::entity* entity, const char
     poolInfo.sType = VK_STRUCTURE_TYPE_COMMAND_POOL_CREATE_INFO;
     poolInfo.flags = VK_COMMAND_POOL_CREATE_TRANSIENT_BIT | VK_COMMAND_POOL_CREATE_RESET_COMMAND_BUFFER_BIT;
     poolInfo.queueFamilyIndex = queueFamily;
-    VkResultCheck(vkCreateCommandPool(device, &poolInfo, nullptr, &texture->commandPool));
+    VkResultCheck(vkCreateCommandPool(device, &poolInfo, nullptr, &texture->commandPool), "vkCreateCommandPool");
 
     VkCommandBufferAllocateInfo allocate{};
 
@@ -142,11 +142,11 @@ bool LoadImageTexture(entt::registry& registry, entt::entity* entity, const char
     allocate.level = VK_COMMAND_BUFFER_LEVEL_PRIMARY;
     allocate.commandBufferCount = 1;
     VkCommandBuffer commands = VK_NULL_HANDLE;
-    VkResultCheck(vkAllocateCommandBuffers(device, &allocate, &commands));
+    VkResultCheck(vkAllocateCommandBuffers(device, &allocate, &commands), "vkAllocateCommandBuffers");
     VkCommandBufferBeginInfo begin{};
     begin.sType = VK_STRUCTURE_TYPE_COMMAND_BUFFER_BEGIN_INFO;
     begin.flags = VK_COMMAND_BUFFER_USAGE_ONE_TIME_SUBMIT_BIT;
-    VkResultCheck(vkBeginCommandBuffer(commands, &begin));
+    VkResultCheck(vkBeginCommandBuffer(commands, &begin), "vkBeginCommandBuffer");
 
     VkImageMemoryBarrier toTransfer{};
 
@@ -182,12 +182,12 @@ bool LoadImageTexture(entt::registry& registry, entt::entity* entity, const char
 
     VkQueue queue = VK_NULL_HANDLE;
     vkGetDeviceQueue(device, queueFamily, 0, &queue);
-    VkResultCheck(vkEndCommandBuffer(commands));
+    VkResultCheck(vkEndCommandBuffer(commands), "vkEndCommandBuffer");
     VkSubmitInfo submit{};
     submit.sType = VK_STRUCTURE_TYPE_SUBMIT_INFO;
     submit.commandBufferCount = 1;
     submit.pCommandBuffers = &commands;
-    VkResultCheck(vkQueueSubmit(queue, 1, &submit, VK_NULL_HANDLE));
-    VkResultCheck(vkDeviceWaitIdle(device));
+    VkResultCheck(vkQueueSubmit(queue, 1, &submit, VK_NULL_HANDLE), "vkQueueSubmit");
+    VkResultCheck(vkDeviceWaitIdle(device), "vkDeviceWaitIdle");
     return true;
 }

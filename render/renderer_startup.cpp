@@ -20,6 +20,7 @@
 #include "GW/GFile.h"
 #include "GW/GWindow.h"
 #include "app/game_config.h"
+#include "app/stop_program.h"
 #include "components/DRAW.h"
 #include "components/UI.h"
 #include "components/UTIL.h"
@@ -28,26 +29,32 @@
 
 namespace {
 
-// Compiles one HLSL source into a shader module; a failed or empty compilation is fatal,
-// because a renderer without its shaders would run on and draw nothing.
+// Compiles one HLSL source file into a shader module; a missing, empty or failed compilation
+// is fatal, because a renderer without its shaders would run on and draw nothing.
 VkShaderModule CompileShader(shaderc_compiler_t compiler, shaderc_compile_options_t options, VkDevice device,
-                             const std::string& source, shaderc_shader_kind kind, const char* inputName,
-                             const char* errorHeader) {
-    if (source.empty()) { StopWithMessage(std::string(errorHeader) + "the shader source is empty\n"); }
+                             const std::string& path, shaderc_shader_kind kind, const char* inputName,
+                             const char* errorHeader, const char* stage) {
+    const std::string source = ReadTextFile(path);
+    const std::string named = std::string(stage) + " \"" + path + "\"";
+    if (source.empty()) {
+        StopWithMessage(std::string(errorHeader) + "the shader source is empty\n", named + " is missing or empty");
+    }
     shaderc_compilation_result_t result =
         shaderc_compile_into_spv(compiler, source.c_str(), source.size(), kind, inputName, "main", options);
     if (shaderc_result_get_compilation_status(result) != shaderc_compilation_status_success ||
         shaderc_result_get_length(result) == 0) {
-        std::string message = std::string(errorHeader) + shaderc_result_get_error_message(result) + "\n";
+        std::string compilerMessage = shaderc_result_get_error_message(result);
         shaderc_result_release(result);
-        StopWithMessage(message);
+        while (!compilerMessage.empty() && compilerMessage.back() == '\n') compilerMessage.pop_back();
+        StopWithMessage(std::string(errorHeader) + compilerMessage + "\n",
+                        named + " does not compile: " + compilerMessage);
     }
     VkShaderModuleCreateInfo info{};
     info.sType = VK_STRUCTURE_TYPE_SHADER_MODULE_CREATE_INFO;
     info.codeSize = shaderc_result_get_length(result);
     info.pCode = reinterpret_cast<const uint32_t*>(shaderc_result_get_bytes(result));
     VkShaderModule module = VK_NULL_HANDLE;
-    VkResultCheck(vkCreateShaderModule(device, &info, nullptr, &module));
+    VkResultCheck(vkCreateShaderModule(device, &info, nullptr, &module), "vkCreateShaderModule");
     shaderc_result_release(result);
     return module;
 }
@@ -134,28 +141,24 @@ void InitUIBackend(DRAW::VulkanRenderer& renderer) {
 #endif
     info.UseDynamicRendering = false;
     info.Allocator = nullptr;
-    info.CheckVkResultFn = VkResultCheck;
+    // The back end hands over only the result; its own checks name no call.
+    info.CheckVkResultFn = [](VkResult result) { VkResultCheck(result, "the UI library's Vulkan back end"); };
     info.MinAllocationSize = 0;
     ImGui_ImplVulkan_Init(&info);
 }
 
 }  // namespace
 
-[[noreturn]] void StopWithMessage(const std::string& message) {
+[[noreturn]] void StopWithMessage(const std::string& message, const std::string& reason) {
     std::cout << message << std::flush;
-    std::fflush(stdout);
-    std::fflush(stderr);
-    std::abort();
+    StopWithFatalError(reason);
 }
 
-void VkResultCheck(VkResult result) {
+void VkResultCheck(VkResult result, const char* call) {
     if (result == VK_SUCCESS) return;
     std::fprintf(stderr, "[vulkan] Error: VkResult = %d\n", static_cast<int>(result));
     std::fflush(stderr);
-    if (result < 0) {
-        std::fflush(stdout);
-        std::abort();
-    }
+    if (result < 0) StopWithFatalError(std::string(call) + " failed: VkResult = " + std::to_string(result));
 }
 
 std::string ReadTextFile(const std::string& path) {
@@ -193,15 +196,16 @@ std::array<float, 16> MakeProjectionMatrix(float aspectRatio, float fovDegrees, 
 }
 
 void InitVulkanRenderer(entt::registry& registry, entt::entity entity) {
-    if (!registry.all_of<GW::SYSTEM::GWindow>(entity)) StopWithMessage("Window not added to the registry yet!\n");
+    if (!registry.all_of<GW::SYSTEM::GWindow>(entity)) StopWithMessage("Window not added to the registry yet!\n", "the renderer was started without its window");
     if (!registry.all_of<DRAW::VulkanRendererInitialization>(entity))
-        StopWithMessage("Initialization Data not added to the registry yet!\n");
+        StopWithMessage("Initialization Data not added to the registry yet!\n",
+                        "the renderer was started without its settings");
 
     auto& renderer = registry.get<DRAW::VulkanRenderer>(entity);
     const DRAW::VulkanRendererInitialization settings = registry.get<DRAW::VulkanRendererInitialization>(entity);
     GW::SYSTEM::GWindow window = registry.get<GW::SYSTEM::GWindow>(entity);
     if (static_cast<int>(renderer.surface.Init(window, GW::GRAPHICS::DEPTH_BUFFER_SUPPORT)) < 1)
-        StopWithMessage("Failed to create Vulkan Surface!\n");
+        StopWithMessage("Failed to create Vulkan Surface!\n", "the Vulkan surface of the game window could not be created");
 
     renderer.clearValues[0].color = settings.clearColor;
     renderer.clearValues[1].depthStencil = settings.depthStencil;
@@ -220,10 +224,11 @@ void InitVulkanRenderer(entt::registry& registry, entt::entity entity) {
     shaderc_compile_options_t options = shaderc_compile_options_initialize();
     shaderc_compile_options_set_source_language(options, shaderc_source_language_hlsl);
     shaderc_compile_options_set_invert_y(options, false);
-    renderer.vertexShader = CompileShader(compiler, options, renderer.device, ReadTextFile(settings.vertexShader),
-                                          shaderc_vertex_shader, "main.vert", "Vertex Shader Errors : \n");
-    renderer.fragmentShader = CompileShader(compiler, options, renderer.device, ReadTextFile(settings.pixelShader),
-                                            shaderc_fragment_shader, "main.frag", "Fragment Shader Errors : \n");
+    renderer.vertexShader = CompileShader(compiler, options, renderer.device, settings.vertexShader,
+                                          shaderc_vertex_shader, "main.vert", "Vertex Shader Errors : \n", "vertex shader");
+    renderer.fragmentShader = CompileShader(compiler, options, renderer.device, settings.pixelShader,
+                                            shaderc_fragment_shader, "main.frag", "Fragment Shader Errors : \n",
+                                            "pixel shader");
     shaderc_compile_options_release(options);
     shaderc_compiler_release(compiler);
 

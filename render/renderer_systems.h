@@ -40,12 +40,15 @@ std::string ReadTextFile(const std::string& path);
 // UINT32_MAX when none fits.
 uint32_t FindMemoryType(entt::registry& registry, entt::entity entity, uint32_t typeMask, uint32_t propertyFlags);
 
-// Writes non-zero results to standard error; stops the program on a negative one.
-void VkResultCheck(VkResult result);
+// Writes non-zero results to standard error; a negative one stops the program with status 1
+// and a line naming the call and its result.
+void VkResultCheck(VkResult result, const char* call);
 
 // Left-handed perspective for row vectors, depth 0 (near) to 1 (far), y down in clip space.
 // An aspect ratio of (nearly) zero leaves the matrix all zero.
 std::array<float, 16> MakeProjectionMatrix(float aspectRatio, float fovDegrees, float nearPlane, float farPlane);
 
-// Writes the message, flushes every stream (a pipe would otherwise lose it) and aborts.
-[[noreturn]] void StopWithMessage(const std::string& message);
+// A start-up failure that leaves nothing to run: writes the message to standard output, then
+// the reason to standard error, flushes both (a pipe would otherwise lose them) and stops the
+// program with status 1.
+[[noreturn]] void StopWithMessage(const std::string& message, const std::string& reason);

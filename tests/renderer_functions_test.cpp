@@ -86,14 +86,17 @@ TEST(RendererSceneData, TheCameraGivesPositionAndViewEveryUpload) {
     EXPECT_EQ(registry.get<DRAW::SceneData>(e).view, previousView);
 }
 
-TEST(RendererResultCheck, ReportsNonZeroResultsAndStopsOnNegativeOnes) {
+// A negative result stops the program with status 1 and a line naming the call, never with
+// a signal.
+TEST(RendererResultCheck, ReportsNonZeroResultsAndStopsOnNegativeOnesWithStatusOne) {
     testing::internal::CaptureStderr();
-    VkResultCheck(VK_SUCCESS);
+    VkResultCheck(VK_SUCCESS, "vkQueueSubmit");
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     testing::internal::CaptureStderr();
-    VkResultCheck(VK_INCOMPLETE);
+    VkResultCheck(VK_INCOMPLETE, "vkQueueSubmit");
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "[vulkan] Error: VkResult = 5\n");
-    EXPECT_DEATH(VkResultCheck(VK_ERROR_DEVICE_LOST), "\\[vulkan\\] Error: VkResult = -4");
+    EXPECT_EXIT(VkResultCheck(VK_ERROR_DEVICE_LOST, "vkQueueSubmit"), testing::ExitedWithCode(1),
+                "\\[vulkan\\] Error: VkResult = -4\nFatal error: vkQueueSubmit failed: VkResult = -4\n");
 }
 
 TEST(RendererMemoryTypes, FirstTypeInTheMaskWithEveryWantedFlag) {

@@ -109,26 +109,39 @@ TEST_F(GameFolderTest, TheGameDrawsAndShutsDownOnACloseRequestWithoutValidationM
     EXPECT_NE(output.find("[Cleanup] Registry cleared"), std::string::npos);
 }
 
-// Redirected, standard output is block-buffered (a file like a pipe): the message must be
-// flushed before the stop or it is lost.
-TEST_F(GameFolderTest, AnEmptyShaderFileStopsTheGameWithItsMessageIntactInARedirectedOutput) {
+// A shader that cannot be had leaves nothing to run: the game stops with status 1 (not a
+// signal) and a line on standard error naming the file. Redirected, standard output is
+// block-buffered (a file like a pipe): the console lines must be flushed before the stop.
+TEST_F(GameFolderTest, AMissingEmptyOrBrokenShaderStopsTheGameWithStatusOneAndALineNamingIt) {
     std::ofstream(game.root() / "empty.hlsl");
-    ReplaceSetting("vertex", "../empty.hlsl");
-    const testsupport::GameRun run = testsupport::RunGame(game, /*closeWindow=*/false);
-    const std::string output = run.standardOutput + run.standardError;
-    EXPECT_NE(run.exitStatus, 0);
-    EXPECT_NE(output.find("ERROR: File \"../empty.hlsl\" Not Found!"), std::string::npos) << output;
-    EXPECT_NE(output.find("Vertex Shader Errors : "), std::string::npos) << output;
-    EXPECT_EQ(output.find("[Cleanup]"), std::string::npos) << output;
-}
-
-TEST_F(GameFolderTest, AShaderWithASyntaxErrorStopsTheGameWithTheCompilersMessage) {
     std::ofstream(game.root() / "broken.hlsl") << "float4 main( : SV_TARGET { return 1; }\n";
-    ReplaceSetting("pixel", "../broken.hlsl");
-    const testsupport::GameRun run = testsupport::RunGame(game, /*closeWindow=*/false);
-    const std::string output = run.standardOutput + run.standardError;
-    EXPECT_NE(run.exitStatus, 0);
-    EXPECT_NE(output.find("Fragment Shader Errors : \nmain.frag:1: error"), std::string::npos) << output;
+    struct Case {
+        const char* key;
+        const char* file;
+        const char* consoleLines;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"vertex", "../missing.hlsl", "ERROR: File \"../missing.hlsl\" Not Found!\nVertex Shader Errors : \n",
+         "Fatal error: vertex shader \"../missing.hlsl\" is missing or empty\n"},
+        {"vertex", "../empty.hlsl", "ERROR: File \"../empty.hlsl\" Not Found!\nVertex Shader Errors : \n",
+         "Fatal error: vertex shader \"../empty.hlsl\" is missing or empty\n"},
+        {"pixel", "../broken.hlsl", "Fragment Shader Errors : \nmain.frag:1: error",
+         "Fatal error: pixel shader \"../broken.hlsl\" does not compile: main.frag:1: error"},
+    };
+    const fs::path defaults = game.root() / "defaults.ini";
+    const std::string shippedSettings = testsupport::ReadFile(defaults);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        testsupport::WriteFile(defaults, shippedSettings);
+        ReplaceSetting(c.key, c.file);
+        const testsupport::GameRun run = testsupport::RunGame(game, /*closeWindow=*/false);
+        ASSERT_TRUE(run.exited);
+        EXPECT_EQ(run.exitStatus, 1) << run.standardOutput << run.standardError;
+        EXPECT_NE(run.standardOutput.find(c.consoleLines), std::string::npos) << run.standardOutput;
+        EXPECT_NE(run.standardError.find(c.reason), std::string::npos) << run.standardError;
+        EXPECT_EQ(run.standardOutput.find("[Cleanup]"), std::string::npos) << run.standardOutput;
+    }
 }
 
 // The level as the game draws it once a game is under way: set up exactly as main does, then
