@@ -53,9 +53,33 @@ int32_t ParseIniInt(const std::string& text) {
     throw std::invalid_argument("field is not an int");
 }
 
-int32_t ParseIniInt(const IniField& field) { return ParseIniInt(field.text()); }
+std::string WithOrigin(const std::string& origin, const std::string& what) {
+    return origin.empty() ? what : origin + ": " + what;
+}
 
-float ParseIniFloat(const IniField& field) { return std::stof(field.text()); }
+namespace {
+
+// '<origin> = "<text>": <what>', the message of a field whose text does not convert.
+std::string ConversionError(const IniField& field, const std::string& what) {
+    const std::string valueShown = field.origin().empty() ? "\"" + field.text() + "\"" : " = \"" + field.text() + "\"";
+    return field.origin() + valueShown + ": " + what;
+}
+
+}  // namespace
+
+int32_t ParseIniInt(const IniField& field) {
+    try {
+        return ParseIniInt(field.text());
+    } catch (const std::invalid_argument& error) { throw std::invalid_argument(ConversionError(field, error.what())); }
+}
+
+float ParseIniFloat(const IniField& field) {
+    try {
+        return std::stof(field.text());
+    } catch (const std::invalid_argument&) {
+        throw std::invalid_argument(ConversionError(field, "field is not a number"));
+    } catch (const std::out_of_range&) { throw std::out_of_range(ConversionError(field, "number out of range")); }
+}
 
 void FormatIniInt(IniField& field, int32_t value) { field = std::to_string(value); }
 
@@ -89,7 +113,9 @@ void IniFileBase<Comparator>::ParseIniStream(std::istream& stream) {
             const std::size_t closing = line.find(']');
             if (closing == std::string::npos) throw ParseError(lineNumber, "section not closed");
             if (closing == 1) throw ParseError(lineNumber, "section is empty");
-            currentSection = &(*this)[line.substr(1, closing - 1)];
+            const std::string name = line.substr(1, closing - 1);
+            currentSection = &(*this)[name];
+            currentSection->origin = WithOrigin(sourceName, "[" + name + "]");
             continue;
         }
 
@@ -98,7 +124,10 @@ void IniFileBase<Comparator>::ParseIniStream(std::istream& stream) {
         if (separator == std::string::npos) {
             throw ParseError(lineNumber, std::string("no '") + fieldSeparator + "' found");
         }
-        (*currentSection)[Trim(line.substr(0, separator))] = Trim(line.substr(separator + 1));
+        const std::string key = Trim(line.substr(0, separator));
+        IniField& field = (*currentSection)[key];
+        field = Trim(line.substr(separator + 1));
+        field.setOrigin(currentSection->origin + " " + key);
     }
 }
 
@@ -135,6 +164,7 @@ void IniFileBase<Comparator>::WriteIniStream(std::ostream& stream) const {
 
 template <typename Comparator>
 void IniFileBase<Comparator>::LoadIniFile(const std::string& fileName) {
+    sourceName = fileName;
     std::ifstream file(fileName);
     if (!file.is_open()) {
         this->clear();
@@ -173,17 +203,27 @@ GameConfig::GameConfig() {
     commentPrefixes = {"#", ";"};
     const std::optional<std::string> file = ChooseConfigFile(kDefaultsIniPath, kSavedIniPath);
     if (!file) throw MissingDefaultsError();
+    // A damaged or unreadable saved file would stop every start without saying how to get out
+    // of it.
+    const std::string wayOut = *file == kSavedIniPath ? std::string(" (removing ") + kSavedIniPath +
+                                                            " returns to the settings of " + kDefaultsIniPath + ")"
+                                                      : std::string();
+    sourceName = *file;
+    std::ifstream stream(*file);
+    if (!stream.is_open()) {
+        const int reason = errno;
+        throw std::runtime_error(*file + ": cannot be read: " + std::strerror(reason) + wayOut);
+    }
     try {
-        LoadIniFile(*file);
+        ParseIniStream(stream);
     } catch (const std::logic_error& error) {
-        // The parser's "l.<line>: ..." names no file, and a damaged saved file would stop
-        // every start without saying how to get out of it.
-        std::string message = *file + ": " + error.what();
-        if (*file == kSavedIniPath) {
-            message +=
-                std::string(" (removing ") + kSavedIniPath + " returns to the settings of " + kDefaultsIniPath + ")";
-        }
-        throw std::logic_error(message);
+        // The parser's "l.<line>: ..." names no file.
+        throw std::logic_error(*file + ": " + error.what() + wayOut);
+    }
+    // Opened but not read to its end (a folder of that name, an I/O error).
+    if (stream.bad()) {
+        const int reason = errno;
+        throw std::runtime_error(*file + ": cannot be read: " + std::strerror(reason) + wayOut);
     }
 }
 

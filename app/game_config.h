@@ -47,16 +47,25 @@ public:
     bool operator==(const IniField& other) const { return text_ == other.text_; }
     bool operator!=(const IniField& other) const { return text_ != other.text_; }
 
+    // Where the value was read, e.g. "../saved.ini: [Grid] rows", for the message of a value
+    // that does not convert; empty for a value the program set. Not part of the value.
+    const std::string& origin() const { return origin_; }
+    void setOrigin(std::string origin) { origin_ = std::move(origin); }
+
 private:
     std::string text_;
+    std::string origin_;
 };
 
 // Decimal first, else hexadecimal (optional "0x"), else std::invalid_argument
 // "field is not an int". Empty text is 0; values saturate at the int32 limits.
 int32_t ParseIniInt(const std::string& text);
+// The same for a field; the error names where the field was read and its text, e.g.
+// '../saved.ini: [Grid] rows = "12px": field is not an int'.
 int32_t ParseIniInt(const IniField& field);
 inline int32_t ParseIniInt(const char* text) { return ParseIniInt(std::string(text)); }
 // std::stof: leading spaces skipped, the longest numeric prefix converted, the rest ignored.
+// Its std::invalid_argument and std::out_of_range name the field as ParseIniInt does.
 float ParseIniFloat(const IniField& field);
 // Stores the number as decimal text.
 void FormatIniInt(IniField& field, int32_t value);
@@ -83,8 +92,11 @@ inline IniField& IniField::operator=(int32_t value) {
 // stays.
 void StripIniComment(const std::string& prefix, char escapeChar, std::string& line, std::size_t start = 0);
 
-// Lookups with at() throw std::out_of_range naming what is missing, so a configuration
-// error that ends the program says which setting it was.
+// "origin: what" when the origin is known, else "what".
+std::string WithOrigin(const std::string& origin, const std::string& what);
+
+// Lookups with at() throw std::out_of_range naming what is missing and the file it is missing
+// from, so a configuration error that ends the program says which setting it was.
 template <typename Comparator>
 class IniSectionBase : public std::map<std::string, IniField, Comparator> {
 public:
@@ -93,11 +105,16 @@ public:
     IniField& at(const std::string& key) { return FindOrThrow(*this, key); }
     const IniField& at(const std::string& key) const { return FindOrThrow(*this, key); }
 
+    // Where the section was read, e.g. "../saved.ini: [Grid]"; empty for one the program made.
+    std::string origin;
+
 private:
     template <typename Self>
     static auto& FindOrThrow(Self& self, const std::string& key) {
         auto found = self.find(key);
-        if (found == self.end()) throw std::out_of_range("missing configuration key '" + key + "'");
+        if (found == self.end()) {
+            throw std::out_of_range(WithOrigin(self.origin, "missing configuration key '" + key + "'"));
+        }
         return found->second;
     }
 };
@@ -115,13 +132,18 @@ public:
     char fieldSeparator = '=';
     char escapeChar = '\\';
     std::vector<std::string> commentPrefixes{"#", ";"};
+    // The file the document was read from, named in the errors of its lookups and
+    // conversions; empty for a document parsed from text.
+    std::string sourceName;
 
-    // Replaces the whole content with what the stream holds. A syntax error throws
-    // std::logic_error "l.<line>: ini parsing failed, ..." (every line counts, from 1).
+    // Replaces the whole content with what the stream holds, each section and field marked
+    // with where it was read (sourceName). A syntax error throws std::logic_error
+    // "l.<line>: ini parsing failed, ..." (every line counts, from 1).
     void ParseIniStream(std::istream& stream);
     // Sections and keys in map order, "key=value" lines, names and values escaped.
     void WriteIniStream(std::ostream& stream) const;
-    // A file that cannot be opened gives an empty document.
+    // Parses the file, with sourceName set to its name; a file that cannot be opened gives
+    // an empty document.
     void LoadIniFile(const std::string& fileName);
 
     // Writes "prefix" characters of names and values with the escape character before them.
@@ -131,7 +153,9 @@ private:
     template <typename Self>
     static auto& FindOrThrow(Self& self, const std::string& name) {
         auto found = self.find(name);
-        if (found == self.end()) throw std::out_of_range("missing configuration section [" + name + "]");
+        if (found == self.end()) {
+            throw std::out_of_range(WithOrigin(self.sourceName, "missing configuration section [" + name + "]"));
+        }
         return found->second;
     }
 };
@@ -164,7 +188,8 @@ class GameConfig : public ini::IniFile {
 public:
     // Chooses "../defaults.ini" or "../saved.ini" and loads it. A missing "../defaults.ini"
     // throws MissingDefaultsError (the program then stops silently with a failure status);
-    // a syntax error throws std::logic_error naming the file before the parser's text.
+    // a file that cannot be read throws std::runtime_error naming it and the reason, and a
+    // syntax error std::logic_error naming the file before the parser's text.
     GameConfig();
     // Saves the configuration to "../saved.ini" (a configuration made by FromText never
     // saves).

@@ -2,9 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <iterator>
 #include <sstream>
 #include <stdexcept>
@@ -86,7 +90,7 @@ TEST(IniDialect, SectionsKeepTheirNamesAndMerge) {
     try {
         document.at("Window").at("depth");
         ADD_FAILURE() << "found a missing key";
-    } catch (const std::out_of_range& error) { EXPECT_STREQ(error.what(), "missing configuration key 'depth'"); }
+    } catch (const std::out_of_range& error) { EXPECT_STREQ(error.what(), "[Window]: missing configuration key 'depth'"); }
     try {
         document.at("Missing");
         ADD_FAILURE() << "found a missing section";
@@ -307,6 +311,66 @@ TEST(GameConfigLifetime, MissingDefaultsAndSyntaxErrorsStopLoading) {
                      "settings of ../defaults.ini)");
     }
     EXPECT_EQ(ReadFile(folder.path() / "saved.ini"), "[Window]\nwidth\n");
+}
+
+// What ends the game names the file, the section, the key and the text that failed.
+TEST(GameConfigLifetime, ReadingErrorsNameTheFileSectionKeyAndText) {
+    TempFolder folder;
+    WorkingFolderScope inBin(folder.path() / "bin");
+    WriteFile(folder.path() / "defaults.ini", "[Grid]\n");
+    WriteFile(folder.path() / "saved.ini", "[Grid]\nrows = 12px\ncellSize = wide\nfallSpeed = 1e999\n");
+    const GameConfig config;
+    const auto errorOf = [](const std::function<void()>& read) -> std::string {
+        try {
+            read();
+        } catch (const std::exception& error) { return error.what(); }
+        return "(no error)";
+    };
+    EXPECT_EQ(errorOf([&] { config.at("Grid").at("rows").as<int>(); }),
+              "../saved.ini: [Grid] rows = \"12px\": field is not an int");
+    EXPECT_EQ(errorOf([&] { config.at("Grid").at("cellSize").as<float>(); }),
+              "../saved.ini: [Grid] cellSize = \"wide\": field is not a number");
+    EXPECT_EQ(errorOf([&] { config.at("Grid").at("fallSpeed").as<float>(); }),
+              "../saved.ini: [Grid] fallSpeed = \"1e999\": number out of range");
+    EXPECT_EQ(errorOf([&] { config.at("Grid").at("columns"); }),
+              "../saved.ini: [Grid]: missing configuration key 'columns'");
+    EXPECT_EQ(errorOf([&] { config.at("Level1"); }), "../saved.ini: missing configuration section [Level1]");
+}
+
+// A saved file the game may not read is reported as such, not as a file without settings.
+TEST(GameConfigLifetime, AnUnreadableSavedFileIsNamedWithTheReason) {
+    TempFolder folder;
+    WorkingFolderScope inBin(folder.path() / "bin");
+    WriteFile(folder.path() / "defaults.ini", "[Level1]\n");
+    const std::string wayOut = " (removing ../saved.ini returns to the settings of ../defaults.ini)";
+
+    fs::create_directory(folder.path() / "saved.ini");
+    try {
+        GameConfig config;
+        ADD_FAILURE() << "loaded a folder";
+    } catch (const std::runtime_error& error) {
+        EXPECT_EQ(std::string(error.what()), "../saved.ini: cannot be read: Is a directory" + wayOut);
+    }
+    fs::remove(folder.path() / "saved.ini");
+
+    // Root reads every file, so the player who may not read it is played by a child process
+    // that gives up its rights.
+    WriteFile(folder.path() / "saved.ini", "[Level1]\n");
+    fs::permissions(folder.path() / "saved.ini", fs::perms::owner_write);
+    fs::permissions(folder.path(), fs::perms::all);
+    fs::permissions(folder.path() / "bin", fs::perms::all);
+    EXPECT_EXIT(
+        {
+            if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) std::_Exit(2);
+            try {
+                GameConfig config;
+            } catch (const std::runtime_error& error) {
+                std::fprintf(stderr, "%s\n", error.what());
+                std::_Exit(0);
+            }
+            std::_Exit(1);
+        },
+        testing::ExitedWithCode(0), "\\.\\./saved\\.ini: cannot be read: Permission denied \\(removing");
 }
 
 TEST(GameConfigLifetime, InMemoryConfigurationNeverSaves) {
