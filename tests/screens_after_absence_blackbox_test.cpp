@@ -1,11 +1,13 @@
 // The menus' animations in the real game when a screen comes back after a long time away:
 // 40 s of the UI clock in the main menu before the credits and the options open for the first
-// time, then 40 s in the options before the menu comes back. The credits list starts below
-// the window, and each digit rain shows as it was left (or as it was made), spread over the
-// window, not gathered beyond its left edge.
+// time, and 40 s in the options before the menu comes back, each in a run of its own so the
+// two stays pass side by side. The credits list starts below the window, and each digit rain
+// shows as it was left (or as it was made), spread over the window, not gathered at its left
+// edge.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <memory>
 
 #include "support/driven_game.h"
 
@@ -50,52 +52,79 @@ void ExpectRainSpread(const Picture& picture, const char* name) {
         << name << ": " << count.onTheRight << " of " << count.rows << " rows reach the right half";
 }
 
-TEST(ScreensAfterAnAbsenceInTheGame, CreditsStartAtTheBottomAndTheRainsStaySpreadAfterLongStaysElsewhere) {
-    testsupport::PrivateDisplay display;
-    ASSERT_FALSE(display.name().empty()) << "Xvfb did not start";
-    ::setenv("DISPLAY", display.name().c_str(), 1);
-    testsupport::GameFolderCopy folder;
-    DrivenGame game(folder);
-    ASSERT_TRUE(game.FindWindow()) << game.Diagnostics();
-    const ScreenLayout layout = game.Layout();
-    ASSERT_GT(layout.W, 0.0f) << game.Diagnostics();
-    ASSERT_TRUE(game.SkipSplash()) << game.Diagnostics();
+// The game from its window, past the splash into the main menu, on a display of its own.
+class ScreensAfterAnAbsenceInTheGame : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_FALSE(display_.name().empty()) << "Xvfb did not start";
+        ::setenv("DISPLAY", display_.name().c_str(), 1);
+        game_ = std::make_unique<DrivenGame>(folder_);
+        ASSERT_TRUE(game_->FindWindow()) << game_->Diagnostics();
+        layout_ = game_->Layout();
+        ASSERT_GT(layout_.W, 0.0f) << game_->Diagnostics();
+        ASSERT_TRUE(game_->SkipSplash()) << game_->Diagnostics();
+    }
+
+    // Opens the options from the menu and waits for their first frames to be presented.
+    void OpenTheOptions() {
+        ASSERT_TRUE(game_->Click(layout_.cx(), layout_.MenuButtonY(1))) << game_->Diagnostics();
+        ASSERT_TRUE(game_->Await("[MainMenu] State set to OPTIONS: 5")) << game_->Diagnostics();
+        ASSERT_TRUE(game_->AwaitFrames(3, "OPTIONS")) << game_->Diagnostics();
+    }
+    void ExpectPictureOfTheWindow(const Picture& picture) const {
+        EXPECT_EQ(picture.width, static_cast<int>(layout_.W));
+        EXPECT_EQ(picture.height, static_cast<int>(layout_.H));
+    }
+
+    testsupport::PrivateDisplay display_;
+    testsupport::GameFolderCopy folder_;
+    std::unique_ptr<DrivenGame> game_;
+    ScreenLayout layout_{0.0f, 0.0f};
+};
+
+TEST_F(ScreensAfterAnAbsenceInTheGame, CreditsAndOptionsOpenedAfterFortySecondsInTheMenuStartAsNew) {
+    DrivenGame& game = *game_;
     ASSERT_TRUE(game.AwaitFrames(kFortySeconds, "MAIN_MENU")) << game.Diagnostics();
 
-    ASSERT_TRUE(game.Click(layout.cx(), layout.MenuButtonY(3))) << game.Diagnostics();
+    ASSERT_TRUE(game.Click(layout_.cx(), layout_.MenuButtonY(3))) << game.Diagnostics();
     ASSERT_TRUE(game.Await("[MainMenu] State set to CREDITS")) << game.Diagnostics();
     ASSERT_TRUE(game.AwaitFrames(3, "CREDITS")) << game.Diagnostics();
     Picture credits;
     ASSERT_TRUE(game.Screenshot("credits_after_the_menu.png", credits)) << game.Diagnostics();
-    ASSERT_TRUE(game.Click(layout.CreditsBackInsideX(), layout.CreditsBackY())) << game.Diagnostics();
+    ASSERT_TRUE(game.Click(layout_.CreditsBackInsideX(), layout_.CreditsBackY())) << game.Diagnostics();
     ASSERT_TRUE(game.Await("Previous: CREDITS -> Current: MAIN_MENU\n")) << game.Diagnostics();
 
-    ASSERT_TRUE(game.Click(layout.cx(), layout.MenuButtonY(1))) << game.Diagnostics();
-    ASSERT_TRUE(game.Await("[MainMenu] State set to OPTIONS: 5")) << game.Diagnostics();
-    ASSERT_TRUE(game.AwaitFrames(3, "OPTIONS")) << game.Diagnostics();
+    OpenTheOptions();
     Picture options;
     ASSERT_TRUE(game.Screenshot("options_after_the_menu.png", options)) << game.Diagnostics();
-    ASSERT_TRUE(game.AwaitFrames(kFortySeconds, "OPTIONS")) << game.Diagnostics();
-
-    ASSERT_TRUE(game.Click(layout.OptionsBackX(), layout.OptionsBackY())) << game.Diagnostics();
+    ASSERT_TRUE(game.Click(layout_.OptionsBackX(), layout_.OptionsBackY())) << game.Diagnostics();
     ASSERT_TRUE(game.Await("Previous: OPTIONS -> Current: MAIN_MENU\n")) << game.Diagnostics();
-    ASSERT_TRUE(game.AwaitFrames(3, "MAIN_MENU")) << game.Diagnostics();
-    Picture menu;
-    ASSERT_TRUE(game.Screenshot("menu_after_the_options.png", menu)) << game.Diagnostics();
-    ASSERT_TRUE(game.ExitFromTheMenu(layout));
+    ASSERT_TRUE(game.ExitFromTheMenu(layout_));
 
-    for (const Picture* picture : {&credits, &options, &menu}) {
-        ASSERT_EQ(picture->width, static_cast<int>(layout.W));
-        ASSERT_EQ(picture->height, static_cast<int>(layout.H));
-    }
+    ExpectPictureOfTheWindow(credits);
+    ExpectPictureOfTheWindow(options);
     // Every colour of the list has red or blue in it; the list starts at the bottom edge, so
     // none of it is above the lowest quarter yet. The window's grey border is left out.
-    const int upperThreeQuarters = static_cast<int>(layout.H * 0.75f);
+    const int upperThreeQuarters = static_cast<int>(layout_.H * 0.75f);
     EXPECT_EQ(
         credits.Count(1, 1, credits.width - 1, upperThreeQuarters, [](int r, int, int b) { return r > 40 || b > 40; }),
         0);
     ExpectRainSpread(credits, "credits");
     ExpectRainSpread(options, "options");
+}
+
+TEST_F(ScreensAfterAnAbsenceInTheGame, TheMenuComesBackAfterFortySecondsInTheOptionsWithItsRainSpread) {
+    DrivenGame& game = *game_;
+    OpenTheOptions();
+    ASSERT_TRUE(game.AwaitFrames(kFortySeconds, "OPTIONS")) << game.Diagnostics();
+    ASSERT_TRUE(game.Click(layout_.OptionsBackX(), layout_.OptionsBackY())) << game.Diagnostics();
+    ASSERT_TRUE(game.Await("Previous: OPTIONS -> Current: MAIN_MENU\n")) << game.Diagnostics();
+    ASSERT_TRUE(game.AwaitFrames(3, "MAIN_MENU")) << game.Diagnostics();
+    Picture menu;
+    ASSERT_TRUE(game.Screenshot("menu_after_the_options.png", menu)) << game.Diagnostics();
+    ASSERT_TRUE(game.ExitFromTheMenu(layout_));
+
+    ExpectPictureOfTheWindow(menu);
     ExpectRainSpread(menu, "menu");
 }
 
