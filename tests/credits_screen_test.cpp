@@ -93,4 +93,21 @@ TEST_F(CreditsScreenTest, BackReturnsToTheMenuAndTheNextVisitStartsAtTheBottom) 
     EXPECT_EQ(world.CountLinesWith("SELECT.wav"), 1);
 }
 
+TEST(CreditsAfterAnAbsence, EveryVisitStartsAtTheBottomHoweverLongTheScreenWasAway) {
+    ScreenWorld world;
+    world.SkipSplash();
+    world.Pass();
+    const auto offset = [&] { return world.registry.ctx().get<UI::CreditsScrollState>().scrollOffset; };
+    // The first visit after 40 s in the menu, then a return after two minutes there.
+    for (const int secondsInTheMenu : {40, 120}) {
+        world.Passes(secondsInTheMenu * 60);
+        ASSERT_TRUE(world.Click("Credits"));
+        world.Pass();
+        EXPECT_FLOAT_EQ(offset(), 0.0f) << "the title waits below the window after " << secondsInTheMenu << " s";
+        world.Passes(60);
+        EXPECT_NEAR(offset(), 10.0f, 0.01f) << "then the list rises at its own pace";
+        ASSERT_TRUE(world.Click("BACK"));
+    }
+}
+
 }  // namespace

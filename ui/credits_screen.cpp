@@ -51,7 +51,7 @@ void RenderCreditsScreen(UI::ScreenContext& context) {
 
     UI::BeginScreenWindow(context, "Credits Screen", ImVec4(0.0f, 0.0f, 0.0f, 1.0f));
     if (!creditsRain.ready) InitCreditsRain(H);
-    const float dt = UI::TakeTimeStep(creditsRain.lastTime);
+    const float dt = UI::TakeTimeStep(creditsRain.clock);
     RenderCreditsRain(W, H, dt);
 
     UI::CreditsScrollState& scroll = registry.ctx().emplace<UI::CreditsScrollState>();

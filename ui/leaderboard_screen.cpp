@@ -151,7 +151,7 @@ void RenderLeaderboardRain(float height, float frameSeconds) {
 }
 
 void RenderLeaderboardScreen(UI::ScreenContext& context) {
-    static float lastTime = 0.0f;
+    static UI::AnimationClock rainClock;
     static bool backWasHovered = false;
     const float W = context.width;
     const float H = context.height;
@@ -162,7 +162,7 @@ void RenderLeaderboardScreen(UI::ScreenContext& context) {
     std::cout << "=== LEADERBOARD SCREEN REFRESH ===" << std::endl;
     UI::BeginScreenWindow(context, "Leaderboard Screen", ImVec4(0.0f, 0.0f, 0.0f, 1.0f));
     if (!leaderboardRainReady) InitLeaderboardRain(W);
-    RenderLeaderboardRain(H, UI::TakeTimeStep(lastTime));
+    RenderLeaderboardRain(H, UI::TakeTimeStep(rainClock));
 
     // The title's scale stays on for the table below it.
     UI::PushScreenFont(ui.titleFont, c);

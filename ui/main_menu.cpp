@@ -71,7 +71,7 @@ void RenderMainMenu(UI::ScreenContext& context) {
     UI::BeginScreenWindow(context, "Main Menu", ImVec4(0.0f, 0.0f, 0.0f, 1.0f));
     if (!mainMenuRain.ready) InitMainMenuRain(H);
     if (!kMusic.IsPlaying()) kMusic.Play(kMusic.menuMusic);
-    RenderMainMenuRain(W, UI::TakeTimeStep(mainMenuRain.lastTime));
+    RenderMainMenuRain(W, UI::TakeTimeStep(mainMenuRain.clock));
 
     UI::PushScreenFont(ui.titleFont, S);
     ImGui::SetCursorPosY(H * 0.25f);

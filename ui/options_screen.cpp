@@ -172,7 +172,7 @@ void RenderOptionsScreen(UI::ScreenContext& context) {
 
     UI::BeginScreenWindow(context, "Options Screen", ImVec4(0.0f, 0.0f, 0.0f, 1.0f));
     if (!optionsRain.ready) InitOptionsRain(H);
-    RenderOptionsRain(W, UI::TakeTimeStep(optionsRain.lastTime));
+    RenderOptionsRain(W, UI::TakeTimeStep(optionsRain.clock));
 
     // Made by the first visit and kept for the rest of the run.
     UI::OptionsState& options = registry.ctx().emplace<UI::OptionsState>(UI::OptionsState{1, 1, 0});

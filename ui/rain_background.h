@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "ui/screen_style.h"
+
 namespace UI {
 
 struct RainBackground {
@@ -19,7 +21,7 @@ struct RainBackground {
     // width back to the left, and draws them on the current window's draw list.
     void Render(float width, float step);
 
-    float lastTime = 0.0f;  // UI clock at the screen's previous frame
+    AnimationClock clock;  // of the screen the rain is drawn behind
 
 private:
     std::unique_ptr<std::mt19937> initEngine_;

@@ -80,10 +80,12 @@ bool IsKeyDown(const ScreenContext& context, int keyCode) {
     return context.input->input.QueryKeyState(keyCode, value) == GW::GReturn::SUCCESS && value > 0.0f;
 }
 
-float TakeTimeStep(float& lastTime) {
+float TakeTimeStep(AnimationClock& clock) {
     const float now = static_cast<float>(ImGui::GetTime());
-    const float step = now - lastTime;
-    lastTime = now;
+    const int frame = ImGui::GetFrameCount();
+    const float step = frame == clock.lastFrame + 1 ? now - clock.lastTime : 0.0f;
+    clock.lastTime = now;
+    clock.lastFrame = frame;
     return step;
 }
 

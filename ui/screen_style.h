@@ -49,7 +49,17 @@ void PutGameManagersInMenu(entt::registry& registry, const char* addedLine = nul
 // True when the key (UTIL::InputCode) is held on the screens' input.
 bool IsKeyDown(const ScreenContext& context, int keyCode);
 
-// Seconds of UI clock since the screen's previous frame; lastTime keeps that frame's clock.
-float TakeTimeStep(float& lastTime);
+// The clock of one animation: the UI time and frame number of the animation's previous frame.
+struct AnimationClock {
+    static constexpr int kNoFrame = -2;  // before the first frame; one past it, -1, is no frame number either
+    float lastTime = 0.0f;
+    int lastFrame = kNoFrame;
+};
+
+// Seconds of UI clock since the animation's previous frame, and the clock moved on to this
+// frame. When the previous frame was not the UI frame just before this one, the screen has
+// been away (or this is its first frame ever): the step is 0, so the animation takes up where
+// the player last saw it instead of jumping by the whole time it was not drawn.
+float TakeTimeStep(AnimationClock& clock);
 
 }  // namespace UI
