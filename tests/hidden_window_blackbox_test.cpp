@@ -10,18 +10,10 @@
 
 #include "support/driven_game.h"
 #include "support/ini_text.h"
+#include "support/text_search.h"
 
 using namespace std::chrono_literals;
-
-namespace {
-
-std::size_t Occurrences(const std::string& text, const std::string& what) {
-    std::size_t count = 0;
-    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++count;
-    return count;
-}
-
-}  // namespace
+using testsupport::Occurrences;
 
 TEST(HiddenWindowBlackBox, AnUnmappedGameSkipsFramesAtTheFrameRateOnLittleCpuAndDrawsTheBoardOnceMapped) {
     testsupport::PrivateDisplay display;

@@ -25,6 +25,7 @@
 #include "components/DRAW.h"
 #include "support/private_display.h"
 #include "support/render_harness.h"
+#include "support/text_search.h"
 #include "support/temp_folder.h"
 #include "temporary_work_dir.h"
 
@@ -252,10 +253,7 @@ TEST_F(RendererWindowTest, AnUnmappedWindowSkipsFramesAtTheFrameRateAndDrawsAgai
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const std::string output = testing::internal::GetCapturedStdout();
-    std::size_t skipped = 0;
-    for (std::size_t at = output.find("Failed to start frame!\n"); at != std::string::npos;
-         at = output.find("Failed to start frame!\n", at + 1))
-        ++skipped;
+    const std::size_t skipped = testsupport::Occurrences(output, "Failed to start frame!\n");
     EXPECT_EQ(skipped, static_cast<std::size_t>(passes)) << "one line for each pass, and no frame drawn";
     EXPECT_LE(passes, 60.0 * seconds + 5) << "passes in " << seconds << " s";
 
