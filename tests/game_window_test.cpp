@@ -253,3 +253,27 @@ TEST_F(GameWindowTest, WhileHiddenTheMainLoopRunsAtTheFrameRateWithFrameLongStep
     const double shown = std::chrono::duration<double>(run.times.back() - run.times[kShown]).count();
     EXPECT_LT(shown, 1.0) << HiddenWindowRun::kShownTicks << " passes of the shown window";
 }
+
+// What a surface on the window says about its last frame paces the pump the same way, for as
+// long as the surface lives.
+TEST_F(GameWindowTest, AShowCheckThatCannotShowPacesThePumpWhileItsOwnerLives) {
+    GW::SYSTEM::GWindow window;
+    ASSERT_EQ(window.Init(0, 0, 320, 240, GW::SYSTEM::GWindowStyle::WINDOWEDBORDERED), GW::GReturn::SUCCESS);
+    auto owner = std::make_shared<int>(0);
+    bool cannotShow = true;
+    window.AddShowCheck(owner, [&cannotShow] { return cannotShow; });
+    const auto secondsFor = [&window](int pumps) {
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < pumps; ++i) window.PumpMessages();
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
+
+    // Thirty pumps take thirty frame periods; a few of them may wake early for the events of
+    // the window's opening.
+    EXPECT_GE(secondsFor(31), 25.0 / 60.0) << "pumps while the surface could not show";
+    cannotShow = false;
+    EXPECT_LT(secondsFor(100), 0.5) << "pumps once it shows again";
+    cannotShow = true;
+    owner.reset();
+    EXPECT_LT(secondsFor(100), 0.5) << "pumps after the surface went";
+}
