@@ -4,6 +4,10 @@
 
 #include <SDL2/SDL.h>
 
+#include <algorithm>
+#include <chrono>
+#include <vector>
+
 #include <entt/entt.hpp>
 
 #include "GW/GInput.h"
@@ -50,6 +54,24 @@ void PushMouseMotion(const GW::SYSTEM::GWindow& window, int x, int y) {
 
 int ticks = 0;
 void CountTick(entt::registry&, entt::entity) { ++ticks; }
+
+// The main loop on a window hidden for the first kHiddenTicks ticks, shown for kShownTicks
+// more and then closed: each tick's time and frame time.
+struct HiddenWindowRun {
+    static constexpr std::size_t kHiddenTicks = 40, kShownTicks = 120;
+    GW::SYSTEM::GWindow window;
+    std::vector<std::chrono::steady_clock::time_point> times;
+    std::vector<double> deltas;
+};
+HiddenWindowRun* hiddenRun = nullptr;
+void RecordHiddenWindowTick(entt::registry& registry, entt::entity) {
+    hiddenRun->times.push_back(std::chrono::steady_clock::now());
+    hiddenRun->deltas.push_back(registry.ctx().get<UTIL::DeltaTime>().seconds);
+    const std::size_t count = hiddenRun->times.size();
+    if (count == HiddenWindowRun::kHiddenTicks) SDL_ShowWindow(hiddenRun->window.GetSDLWindow());
+    if (count == HiddenWindowRun::kHiddenTicks + HiddenWindowRun::kShownTicks)
+        PushWindowEvent(hiddenRun->window, SDL_WINDOWEVENT_CLOSE);
+}
 
 }  // namespace
 
@@ -198,4 +220,60 @@ TEST_F(GameWindowTest, SetUpBuildsTheApplicationEntityAndTheCloseSequenceRuns) {
     EXPECT_FALSE(registry.all_of<DRAW::VulkanRenderer>(application)) << "the responder removed the renderer";
     EXPECT_TRUE(registry.all_of<APP::WindowClosed>(application));
     EXPECT_EQ(ticks, 3) << "pass N closes, N+1 finds the window gone, N+2 ends the loop";
+}
+
+// A hidden window (what a minimise or an unmap leaves) has nothing to show: the main loop
+// waits for its events up to a frame period per pass, and the game behind it still steps by
+// real frame times. Shown again, the passes run free at once.
+TEST_F(GameWindowTest, WhileHiddenTheMainLoopRunsAtTheFrameRateWithFrameLongSteps) {
+    entt::registry registry;
+    ConnectWindowSystems(registry);
+    registry.on_update<GAME::GameManager>().connect<&RecordHiddenWindowTick>();
+    const entt::entity application = registry.create();
+    registry.emplace<APP::Window>(application, APP::Window{0, 0, 320, 240, 0, "Hidden"});
+    HiddenWindowRun run;
+    run.window = registry.get<GW::SYSTEM::GWindow>(application);
+    hiddenRun = &run;
+    registry.emplace<GAME::GameManager>(registry.create());
+    SDL_HideWindow(run.window.GetSDLWindow());
+    RunMainLoop(registry);
+    hiddenRun = nullptr;
+    ASSERT_TRUE(registry.all_of<APP::WindowClosed>(application));
+
+    // The first few passes wake for the events of the hide itself.
+    constexpr std::size_t kSettled = 4, kShown = HiddenWindowRun::kHiddenTicks;
+    const double hidden = std::chrono::duration<double>(run.times[kShown - 1] - run.times[kSettled]).count();
+    EXPECT_LE(static_cast<double>(kShown - 1 - kSettled), 60.0 * hidden + 2) << "passes in " << hidden << " s";
+    std::vector<double> steps(run.deltas.begin() + kSettled + 1, run.deltas.begin() + kShown);
+    std::sort(steps.begin(), steps.end());
+    const double median = steps[steps.size() / 2];
+    EXPECT_GE(median, 0.016) << "the game's step while hidden";
+    EXPECT_LT(median, kMaxFrameSeconds) << "the game's step while hidden";
+
+    const double shown = std::chrono::duration<double>(run.times.back() - run.times[kShown]).count();
+    EXPECT_LT(shown, 1.0) << HiddenWindowRun::kShownTicks << " passes of the shown window";
+}
+
+// What a surface on the window says about its last frame paces the pump the same way, for as
+// long as the surface lives.
+TEST_F(GameWindowTest, AShowCheckThatCannotShowPacesThePumpWhileItsOwnerLives) {
+    GW::SYSTEM::GWindow window;
+    ASSERT_EQ(window.Init(0, 0, 320, 240, GW::SYSTEM::GWindowStyle::WINDOWEDBORDERED), GW::GReturn::SUCCESS);
+    auto owner = std::make_shared<int>(0);
+    bool cannotShow = true;
+    window.AddShowCheck(owner, [&cannotShow] { return cannotShow; });
+    const auto secondsFor = [&window](int pumps) {
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < pumps; ++i) window.PumpMessages();
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
+
+    // Thirty pumps take thirty frame periods; a few of them may wake early for the events of
+    // the window's opening.
+    EXPECT_GE(secondsFor(31), 25.0 / 60.0) << "pumps while the surface could not show";
+    cannotShow = false;
+    EXPECT_LT(secondsFor(100), 0.5) << "pumps once it shows again";
+    cannotShow = true;
+    owner.reset();
+    EXPECT_LT(secondsFor(100), 0.5) << "pumps after the surface went";
 }

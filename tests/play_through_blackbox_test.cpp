@@ -25,6 +25,8 @@
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using testsupport::DrivenGame;
+using testsupport::kBoardFrame;
+using testsupport::kFrameTolerance;
 using testsupport::Picture;
 using testsupport::ReadFile;
 using testsupport::Rgb;
@@ -35,8 +37,6 @@ namespace {
 const std::string kAccessId = "9a7e0ff1-0000-4000-8000-00000000e2e0";
 constexpr Rgb kRed{255, 0, 0}, kGreen{0, 255, 0}, kYellow{255, 255, 0}, kCyan{0, 255, 255};
 constexpr Rgb kChosenOption{255, 200, 0}, kUnlitSegment{80, 80, 80};
-constexpr Rgb kBoardFrame{75, 170, 185};  // the level's frame around the grid
-constexpr int kFrameTolerance = 8;
 
 // Pixels of the box close to the colour.
 int CountNear(const Picture& picture, const testsupport::ScreenLayout::Box& box, const Rgb& colour, int tolerance = 4) {

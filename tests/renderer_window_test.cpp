@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <stb/stb_image.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include <SDL2/SDL.h>
+#include <SDL2/SDL_syswm.h>
 #include <imgui.h>
 #include <stb/stb_image_write.h>
 
@@ -21,7 +23,9 @@
 #include "render/VulkanBuffers.h"
 #include "render/renderer_systems.h"
 #include "components/DRAW.h"
+#include "support/private_display.h"
 #include "support/render_harness.h"
+#include "support/text_search.h"
 #include "support/temp_folder.h"
 #include "temporary_work_dir.h"
 
@@ -218,6 +222,47 @@ TEST_F(RendererWindowTest, AResizedWindowRebuildsTheSwapChainWithTheSameImageCou
     EXPECT_EQ(ImGui::GetIO().DisplaySize.y, 1080.0f);
     // The projection is computed once, at the start-up.
     EXPECT_EQ(registry.get<DRAW::VulkanRenderer>(app).projection, projectionBefore);
+}
+
+// Unmapped from outside, as a window manager's minimise does, the window has no frame to
+// start: each pass says so once, and the passes wait for the window's events at the frame rate
+// instead of spinning. Mapped again, the very next pass draws.
+TEST_F(RendererWindowTest, AnUnmappedWindowSkipsFramesAtTheFrameRateAndDrawsAgainOnceMapped) {
+    RenderHarness harness(Options());
+    harness.BuildCubeScene(8);
+    SDL_Window* window = harness.Registry().get<GW::SYSTEM::GWindow>(harness.Application()).GetSDLWindow();
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    ASSERT_TRUE(SDL_GetWindowWMInfo(window, &info));
+    ASSERT_EQ(info.subsystem, SDL_SYSWM_X11);
+    const std::string id = std::to_string(info.info.x11.window);
+    testsupport::WindowDriver driver;
+    harness.Pass();
+
+    driver.Unmap(id);
+    testing::internal::CaptureStdout();
+    // The pass that reads the unmap may still draw.
+    harness.Pass();
+    testing::internal::GetCapturedStdout();
+    testing::internal::CaptureStdout();
+    int passes = 0;
+    const auto start = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() < start + std::chrono::seconds(1)) {
+        harness.Pass();
+        ++passes;
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const std::string output = testing::internal::GetCapturedStdout();
+    const std::size_t skipped = testsupport::Occurrences(output, "Failed to start frame!\n");
+    EXPECT_EQ(skipped, static_cast<std::size_t>(passes)) << "one line for each pass, and no frame drawn";
+    EXPECT_LE(passes, 60.0 * seconds + 5) << "passes in " << seconds << " s";
+
+    driver.Map(id);
+    testing::internal::CaptureStdout();
+    const Picture picture = CaptureFrame(harness);
+    testing::internal::GetCapturedStdout();
+    ASSERT_EQ(picture.width, 1280) << "the first pass after the map drew no frame";
+    EXPECT_TRUE(Near(picture.At(10, 10), kClearColour, 3));
 }
 
 TEST_F(RendererWindowTest, ClosingTheWindowShutsTheRendererDownInsideThePump) {

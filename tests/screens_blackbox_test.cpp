@@ -11,15 +11,14 @@
 #include "support/driven_game.h"
 
 using testsupport::DrivenGame;
+using testsupport::kBoardFrame;
+using testsupport::kFrameTolerance;
 using testsupport::Picture;
 using testsupport::Rgb;
 using testsupport::ScreenLayout;
 using testsupport::Show;
 
 namespace {
-
-constexpr Rgb kBoardFrame{75, 170, 185};  // the level's frame around the grid
-constexpr int kFrameTolerance = 8;
 
 TEST(ScreensBlackBox, SplashMenuGamePauseAndExitInTheRealWindow) {
     testsupport::PrivateDisplay display;

@@ -10,15 +10,12 @@
 #include "game/virus_seeding.h"
 #include "game_test_world.h"
 #include "scores/high_scores.h"
+#include "support/text_search.h"
 #include "temporary_work_dir.h"
 
-namespace {
+using testsupport::Occurrences;
 
-size_t Occurrences(const std::string& text, const std::string& what) {
-    size_t count = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++count;
-    return count;
-}
+namespace {
 
 // A player who wiggles the packet, turns it, drops it fast now and then, and pauses once.
 void ScriptKeys(GameTestWorld& world, int tick) {

@@ -24,9 +24,9 @@ using Clock = std::chrono::steady_clock;
 
 // Dear ImGui's colours and the game's clear colour are written for a linear (UNORM) target.
 constexpr VkFormat kColorFormat = VK_FORMAT_B8G8R8A8_UNORM;
-// Where presentation does not block (Xvfb), frames are paced to this rate so per-frame clocks
-// (the UI's 1/60 s per frame) run at real speed.
-constexpr auto kFramePeriod = std::chrono::nanoseconds(1000000000LL / 60);
+// Where presentation does not block (Xvfb), frames are paced to the window's frame period so
+// per-frame clocks (the UI's 1/60 s per frame) run at real speed.
+using SYSTEM::kFramePeriod;
 
 GReturn Ok() { return GReturn::SUCCESS; }
 GReturn Fail() { return GReturn::FAILURE; }
@@ -74,6 +74,7 @@ struct GVulkanSurface::Impl {
     uint32_t currentImage = 0;
     bool frameOpen = false;
     bool swapchainStale = false;
+    bool lastFrameMissed = false;  // the last BeginFrame could not start a frame
 
     Clock::time_point nextPresent{};
 
@@ -111,7 +112,8 @@ struct GVulkanSurface::Impl {
 VkExtent2D GVulkanSurface::Impl::DrawableSize() const {
     int width = 0, height = 0;
     if (window) SDL_Vulkan_GetDrawableSize(window, &width, &height);
-    if ((window && (SDL_GetWindowFlags(window) & SDL_WINDOW_MINIMIZED)) || width <= 0 || height <= 0) return {0, 0};
+    const Uint32 hidden = SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED;
+    if ((window && (SDL_GetWindowFlags(window) & hidden)) || width <= 0 || height <= 0) return {0, 0};
     return {static_cast<uint32_t>(width), static_cast<uint32_t>(height)};
 }
 
@@ -681,6 +683,10 @@ GReturn GVulkanSurface::Init(const SYSTEM::GWindow& window, unsigned long long i
     // of them removes the component that owned the last other handle.
     std::weak_ptr<Impl> weakImpl = impl;
     SYSTEM::GWindow windowCopy = window;
+    windowCopy.AddShowCheck(weakImpl, [weakImpl]() {
+        std::shared_ptr<Impl> self = weakImpl.lock();
+        return self && self->lastFrameMissed;
+    });
     windowCopy.AddCloseListener([weakImpl]() {
         std::shared_ptr<Impl> self = weakImpl.lock();
         if (!self || !self->device) return;
@@ -730,8 +736,10 @@ GReturn GVulkanSurface::BeginFrame(unsigned int clearValueCount, const VkClearVa
     auto impl = Lock();
     if (!impl || !impl->device || impl->frameOpen) return Fail();
     Impl& s = *impl;
+    // Until a frame starts again the window's pump waits for events instead of spinning.
+    s.lastFrameMissed = true;
 
-    // A minimised window has nothing to draw into: skip the frame, keep the swap chain.
+    // A hidden or minimised window has nothing to draw into: skip the frame, keep the swap chain.
     const VkExtent2D size = s.DrawableSize();
     if (size.width == 0 || size.height == 0) return Fail();
     if (s.swapchainStale || size.width != s.extent.width || size.height != s.extent.height) {
@@ -777,6 +785,7 @@ GReturn GVulkanSurface::BeginFrame(unsigned int clearValueCount, const VkClearVa
     pass.pClearValues = clearValues;
     vkCmdBeginRenderPass(commands, &pass, VK_SUBPASS_CONTENTS_INLINE);
     s.frameOpen = true;
+    s.lastFrameMissed = false;
     return Ok();
 }
 

@@ -71,7 +71,8 @@ public:
 
     // Waits for the next image, acquires it, begins its command buffer and the render pass
     // cleared with the given values (colour, then depth/stencil). Below 1: no frame now
-    // (minimised window, swap chain just rebuilt, surface released).
+    // (hidden or minimised window, swap chain just rebuilt, surface released); until a frame
+    // starts again, the window's pump waits for events up to a frame period (GWindow).
     GReturn BeginFrame(unsigned int clearValueCount, const VkClearValue* clearValues);
     // Ends the render pass and the command buffer, submits and presents. With vsync the
     // presents are paced to 60 Hz where the display does not block (Xvfb).

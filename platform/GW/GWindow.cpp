@@ -1,5 +1,7 @@
 #include "GW/GWindow.h"
 
+#include <algorithm>
+#include <chrono>
 #include <iostream>
 #include <map>
 #include <vector>
@@ -15,6 +17,10 @@ struct GWindow::State {
         std::function<void()> pumpStarting;
         std::function<void(const SDL_Event&)> onMessage;
     };
+    struct ShowCheck {
+        std::weak_ptr<void> owner;
+        std::function<bool()> cannotShow;
+    };
 
     SDL_Window* window = nullptr;
     Uint32 windowId = 0;
@@ -25,7 +31,10 @@ struct GWindow::State {
     unsigned int detachedHeight = 0;
     std::vector<std::function<void()>> closeListeners;
     std::vector<MessageListener> messageListeners;
+    std::vector<ShowCheck> showChecks;
+    std::chrono::steady_clock::time_point lastPump{};
 
+    bool NothingToShow() const;
     ~State();
 };
 
@@ -76,6 +85,16 @@ void Dispatch(const SDL_Event& event) {
     if (auto state = found->second.lock()) Deliver(*state, event);
 }
 
+// Waits for the next event, at most until the deadline, and hands it on.
+void WaitForEvent(std::chrono::steady_clock::time_point deadline) {
+    const auto left = deadline - std::chrono::steady_clock::now();
+    // Rounded up: a wait cut short by the millisecond would let the passes outrun the frame rate.
+    const auto milliseconds = std::chrono::ceil<std::chrono::milliseconds>(left).count();
+    if (milliseconds <= 0) return;
+    SDL_Event event;
+    if (SDL_WaitEventTimeout(&event, static_cast<int>(milliseconds))) Dispatch(event);
+}
+
 void DestroySDLWindow(GWindow::State& state) {
     if (state.window == nullptr) return;
     OpenWindows().erase(state.windowId);
@@ -98,6 +117,15 @@ Uint32 StyleFlags(GWindowStyle style, bool& known) {
 }
 
 }  // namespace
+
+bool GWindow::State::NothingToShow() const {
+    if (window == nullptr) return false;
+    if (SDL_GetWindowFlags(window) & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)) return true;
+    for (const auto& check : showChecks) {
+        if (!check.owner.expired() && check.cannotShow && check.cannotShow()) return true;
+    }
+    return false;
+}
 
 GWindow::State::~State() {
     DestroySDLWindow(*this);
@@ -153,6 +181,13 @@ GReturn GWindow::PumpMessages() {
         if (listener.pumpStarting) listener.pumpStarting();
     }
 
+    auto& checks = state->showChecks;
+    checks.erase(std::remove_if(checks.begin(), checks.end(),
+                                [](const State::ShowCheck& check) { return check.owner.expired(); }),
+                 checks.end());
+    if (state->NothingToShow()) WaitForEvent(state->lastPump + kFramePeriod);
+    state->lastPump = std::chrono::steady_clock::now();
+
     SDL_Event event;
     while (SDL_PollEvent(&event)) Dispatch(event);
 
@@ -200,6 +235,11 @@ void GWindow::AddMessageListener(std::weak_ptr<void> owner, std::function<void()
                                  std::function<void(const SDL_Event&)> onMessage) {
     if (!state_) return;
     state_->messageListeners.push_back({std::move(owner), std::move(pumpStarting), std::move(onMessage)});
+}
+
+void GWindow::AddShowCheck(std::weak_ptr<void> owner, std::function<bool()> cannotShow) {
+    if (!state_) return;
+    state_->showChecks.push_back({std::move(owner), std::move(cannotShow)});
 }
 
 GReturn GWindow::InitDetached(unsigned int width, unsigned int height) {

@@ -1,6 +1,7 @@
 #pragma once
 // The game window on SDL2. GWindow is a cheap copyable handle: copies share one SDL window,
 // which goes when the window is closed or the last handle is dropped.
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -12,6 +13,10 @@ union SDL_Event;
 
 namespace GW {
 namespace SYSTEM {
+
+// The display's frame period. Presents are paced to it where the display does not block
+// (Xvfb), and a window that has nothing to show pumps no more often than this.
+inline constexpr std::chrono::nanoseconds kFramePeriod{1000000000LL / 60};
 
 enum class GWindowStyle : int {
     WINDOWEDBORDERED = 0,  // title bar, sizing frame, minimise/maximise/close buttons
@@ -39,6 +44,10 @@ public:
     // button, WM_DELETE_WINDOW) runs the close listeners, then destroys the SDL window; that
     // pump still succeeds, and every later pump returns FAILURE. An empty handle gives
     // EMPTY_PROXY. Keyboard and mouse states of the kit's input objects change only here.
+    // While the window has nothing to show (hidden or minimised, or a surface on it could not
+    // start its last frame) the pump first waits for the next event, at most until a frame
+    // period has passed since the previous pump: a loop of pumps and skipped frames then runs
+    // at the frame rate instead of spinning, and wakes as soon as the window comes back.
     GReturn PumpMessages();
 
     GReturn QueryClientWidth(unsigned int& width) const;
@@ -57,6 +66,10 @@ public:
     // lives; an expired owner is dropped at the next pump.
     void AddMessageListener(std::weak_ptr<void> owner, std::function<void()> pumpStarting,
                             std::function<void(const SDL_Event&)> onMessage);
+
+    // For the kit's surface: cannotShow tells whether its last frame could not start. The
+    // check stays while owner lives.
+    void AddShowCheck(std::weak_ptr<void> owner, std::function<bool()> cannotShow);
 
     // Test seam: a window with no SDL window behind it, only a client size that the screens
     // can query. It never pumps and never closes.

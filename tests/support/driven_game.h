@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <sstream>
@@ -67,6 +68,20 @@ public:
     }
 
     pid_t pid() const { return pid_; }
+    // The processor time the game has used so far, user and system, in seconds; -1 when it
+    // could not be read.
+    double CpuSeconds() const {
+        const std::string stat = ReadFile("/proc/" + std::to_string(pid_) + "/stat");
+        // The fields after the program's name (which may hold spaces), from the state on:
+        // utime and stime are the 12th and 13th.
+        const std::size_t after = stat.rfind(')');
+        unsigned long long user = 0, system = 0;
+        if (after == std::string::npos ||
+            std::sscanf(stat.c_str() + after + 1, " %*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %llu %llu", &user,
+                        &system) != 2)
+            return -1.0;
+        return static_cast<double>(user + system) / static_cast<double>(::sysconf(_SC_CLK_TCK));
+    }
     std::string Output() const { return ReadFile(out_); }
     std::string Errors() const { return ReadFile(err_); }
     std::string Diagnostics() const {
@@ -164,6 +179,10 @@ public:
         }
         return false;
     }
+
+    // Takes the window off the screen as a window manager's minimise does, and puts it back.
+    void UnmapWindow() { driver_.Unmap(window_); }
+    void MapWindow() { driver_.Map(window_); }
 
     // Asks the window to close as a window manager's close button does (a helper that fails
     // fails the test); true when the window went.

@@ -97,4 +97,8 @@ inline bool IsGreen(int r, int g, int b) { return r < 60 && g > 200 && b < 60; }
 inline bool IsWhite(int r, int g, int b) { return r > 200 && g > 200 && b > 200; }
 inline bool IsDark(int r, int g, int b) { return r < 40 && g < 40 && b < 40; }
 
+// The level's frame around the grid, as the heads-up display shows it over the board.
+constexpr Rgb kBoardFrame{75, 170, 185};
+constexpr int kFrameTolerance = 8;
+
 }  // namespace testsupport

@@ -96,6 +96,10 @@ public:
                  std::to_string(static_cast<int>(y))});
     }
     void MouseButton(bool down) { Xdotool({down ? "mousedown" : "mouseup", "1"}); }
+    // Takes the window off the screen as a window manager's minimise does, or puts it back;
+    // returns once the display has done so.
+    void Unmap(const std::string& window) { Xdotool({"windowunmap", "--sync", window}); }
+    void Map(const std::string& window) { Xdotool({"windowmap", "--sync", window}); }
     // The window's client size; false when xdotool could not tell.
     bool WindowSize(const std::string& window, int& width, int& height) {
         const std::string geometry = Xdotool({"getwindowgeometry", window});
