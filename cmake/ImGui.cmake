@@ -14,7 +14,8 @@ set(imgui_sources
 # The headers alone: the game library compiles against them, and each program that links the
 # game library links one of the two builds below.
 add_library(vexbane_imgui_headers INTERFACE)
-target_include_directories(vexbane_imgui_headers SYSTEM INTERFACE ${IMGUI_DIR} ${IMGUI_DIR}/backends)
+target_include_directories(vexbane_imgui_headers SYSTEM INTERFACE ${IMGUI_DIR} ${IMGUI_DIR}/backends
+  ${IMGUI_DIR}/misc/freetype)
 target_link_libraries(vexbane_imgui_headers INTERFACE Vulkan::Vulkan)
 # A configuration switch of the library's headers: every unit that includes imgui.h must see
 # it, the library's own and ours alike, so it travels with the headers to both builds.

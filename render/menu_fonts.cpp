@@ -1,6 +1,7 @@
 #include "render/menu_fonts.h"
 
 #include <imgui.h>
+#include <imgui_freetype.h>
 
 #include <climits>
 #include <cstdio>
@@ -24,6 +25,9 @@ ImFont* AddMenuFont(const std::vector<unsigned char>& font, const std::string& n
     // A font the loader refuses gives a null font instead of the library's error.
     config.Flags |= ImFontFlags_NoLoadError;
     config.FontDataOwnedByAtlas = false;
+    // Unhinted outlines keep the glyphs' shapes and fractional advances as the screens' layout
+    // was measured with; the font's own hinting would snap stems and advances to whole pixels.
+    config.FontLoaderFlags = ImGuiFreeTypeLoaderFlags_NoHinting;
     std::snprintf(config.Name, sizeof config.Name, "%s", name.c_str());
     void* bytes = const_cast<unsigned char*>(font.data());
     return ImGui::GetIO().Fonts->AddFontFromMemoryTTF(bytes, static_cast<int>(font.size()), pixels, &config);
@@ -73,7 +77,7 @@ void LoadFonts(const std::vector<unsigned char>& font, const std::string& fontPa
         }
     }
     if (ui.titleFont == nullptr) {
-        std::cout << "[VulkanRenderer] Font \"" << fontPath
-                  << "\" could not be loaded; using the built-in font instead" << std::endl;
+        std::cout << "[VulkanRenderer] Font \"" << fontPath << "\" could not be loaded; using the built-in font instead"
+                  << std::endl;
     }
 }
