@@ -60,9 +60,7 @@ TEST(DamagedFontBlackBox, TheGameReachesItsMenuAndExits) {
         const std::string output = game.Output();
         const std::size_t line = output.find(fallback);
         EXPECT_EQ(line != std::string::npos, !c.used) << game.Diagnostics();
-        if (line != std::string::npos) {
-            EXPECT_EQ(output.find(fallback, line + 1), std::string::npos) << "said once";
-        }
+        if (line != std::string::npos) { EXPECT_EQ(output.find(fallback, line + 1), std::string::npos) << "said once"; }
     }
 }
 

@@ -33,7 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     FUZZ_CHECK(ui.defaultFont != nullptr);
     FUZZ_CHECK((ui.titleFont == nullptr) == (ui.bodyFont == nullptr));
-    const std::string line = "[VulkanRenderer] Font \"../Fonts/fuzzed.ttf\" could not be loaded; using the built-in font instead\n";
+    const std::string line =
+        "[VulkanRenderer] Font \"../Fonts/fuzzed.ttf\" could not be loaded; using the built-in font instead\n";
     FUZZ_CHECK(console.str() == (ui.titleFont == nullptr ? line : std::string()));
 
     // Twice: the second frame draws from glyphs already in the atlas.

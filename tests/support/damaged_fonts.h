@@ -25,7 +25,8 @@ inline std::size_t FontTableOffset(const FontBytes& font, const std::string& tag
     const std::size_t count = ReadFontField(font, 4, 2);
     for (std::size_t i = 0; i < count; ++i) {
         const std::size_t record = 12 + 16 * i;
-        if (std::string(font.begin() + record, font.begin() + record + 4) == tag) return ReadFontField(font, record + 8, 4);
+        if (std::string(font.begin() + record, font.begin() + record + 4) == tag)
+            return ReadFontField(font, record + 8, 4);
     }
     return 0;
 }

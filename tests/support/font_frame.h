@@ -13,9 +13,21 @@ namespace testsupport {
 // What the screens write in the menu fonts: the title, the buttons, the figures and every
 // letter of the initials.
 inline const char* const kScreenTexts[] = {
-    "VEXBANE",    "Play",       "Options",     "High Scores", "Credits",
-    "Exit",       "PAUSED",     "CONTINUE",    "MAIN MENU",   "GAME OVER",
-    "0123456789", "SCORE: 12 340", "ABCDEFGHIJKLMNOPQRSTUVWXYZ", "abcdefghijklmnopqrstuvwxyz", ".,:;!?-+%/()'",
+    "VEXBANE",
+    "Play",
+    "Options",
+    "High Scores",
+    "Credits",
+    "Exit",
+    "PAUSED",
+    "CONTINUE",
+    "MAIN MENU",
+    "GAME OVER",
+    "0123456789",
+    "SCORE: 12 340",
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZ",
+    "abcdefghijklmnopqrstuvwxyz",
+    ".,:;!?-+%/()'",
 };
 
 // Takes in every request the atlas made of its textures this frame; returns a sum of the
