@@ -25,9 +25,11 @@ ImFont* AddMenuFont(const std::vector<unsigned char>& font, const std::string& n
     // A font the loader refuses gives a null font instead of the library's error.
     config.Flags |= ImFontFlags_NoLoadError;
     config.FontDataOwnedByAtlas = false;
-    // Unhinted outlines keep the glyphs' shapes and fractional advances as the screens' layout
-    // was measured with; the font's own hinting would snap stems and advances to whole pixels.
-    config.FontLoaderFlags = ImGuiFreeTypeLoaderFlags_NoHinting;
+    // Light hinting snaps the outlines to the pixel grid vertically only: the advances stay
+    // fractional, as the screens' layout was measured with, and the letters stay about as full
+    // as the old reader drew them. The font's own hinting snaps advances to whole pixels and
+    // thins small letters; no hinting at all blurs them.
+    config.FontLoaderFlags = ImGuiFreeTypeLoaderFlags_LightHinting;
     std::snprintf(config.Name, sizeof config.Name, "%s", name.c_str());
     void* bytes = const_cast<unsigned char*>(font.data());
     return ImGui::GetIO().Fonts->AddFontFromMemoryTTF(bytes, static_cast<int>(font.size()), pixels, &config);
