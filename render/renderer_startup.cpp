@@ -7,14 +7,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <iostream>
-#include <iterator>
 #include <stdexcept>
 #include <string>
-#include <vector>
 
 #include "GW/GCore.h"
 #include "GW/GFile.h"
@@ -24,7 +19,7 @@
 #include "components/DRAW.h"
 #include "components/UI.h"
 #include "components/UTIL.h"
-#include "render/font_directory.h"
+#include "render/menu_fonts.h"
 #include "render/renderer_systems.h"
 
 namespace {
@@ -73,38 +68,6 @@ void CreateUIDescriptorPool(DRAW::VulkanRenderer& renderer) {
         renderer.imguiDescriptorPool = VK_NULL_HANDLE;
         throw std::runtime_error("Failed to create ImGui descriptor pool!");
     }
-}
-
-// The font file's bytes when the UI library's font reader can open them without leaving
-// them; empty for a file that is missing, unreadable or damaged, which all count as missing.
-std::vector<unsigned char> ReadUsableFont(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) return {};
-    std::vector<unsigned char> bytes{std::istreambuf_iterator<char>(file), {}};
-    if (file.bad() || !IsUsableFontFile(bytes.data(), bytes.size())) return {};
-    return bytes;
-}
-
-// Adds the checked bytes at the given size; null for a missing font. The atlas frees its copy.
-ImFont* AddCheckedFont(const std::vector<unsigned char>& font, const std::string& path, float pixels) {
-    if (font.empty()) return nullptr;
-    ImFontConfig config;
-    const std::string name = std::filesystem::path(path).filename().string();
-    std::snprintf(config.Name, sizeof config.Name, "%s", name.c_str());
-    void* copy = IM_ALLOC(font.size());
-    std::memcpy(copy, font.data(), font.size());
-    return ImGui::GetIO().Fonts->AddFontFromMemoryTTF(copy, static_cast<int>(font.size()), pixels, &config);
-}
-
-void LoadFonts(const std::string& fontPath, UI::UIManager& ui) {
-    ImGuiIO& io = ImGui::GetIO();
-    ImFont* defaultFont = io.Fonts->AddFontDefault();
-    // The checked bytes are the ones the library reads: the file is read once.
-    const std::vector<unsigned char> font = ReadUsableFont(fontPath);
-    ui.titleFont = AddCheckedFont(font, fontPath, 72.0f);
-    ui.bodyFont = AddCheckedFont(font, fontPath, 32.0f);
-    io.FontDefault = defaultFont;
-    ui.defaultFont = defaultFont;
 }
 
 void InitUIBackend(DRAW::VulkanRenderer& renderer) {

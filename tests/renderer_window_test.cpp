@@ -23,6 +23,7 @@
 #include "render/VulkanBuffers.h"
 #include "render/renderer_systems.h"
 #include "components/DRAW.h"
+#include "support/damaged_fonts.h"
 #include "support/private_display.h"
 #include "support/render_harness.h"
 #include "support/text_search.h"
@@ -321,23 +322,37 @@ TEST_F(RendererWindowTest, AMissingBackgroundImageLeavesAnEmptyTexture) {
     harness.Pass();
 }
 
-// The font reader used to follow such a table far outside the file and crash the start-up.
-TEST_F(RendererWindowTest, AFontWhoseDirectoryPointsOutsideTheFileCountsAsMissing) {
-    std::string font = testsupport::ReadFile(std::string(VEXBANE_GAME_DIR) + "/Fonts/DejaVuSans.ttf");
+// Damaged copies of the menu font through the real renderer's start-up and a frame drawn
+// with them. The old font reader followed a table far outside the file and crashed; FreeType
+// ignores that character map and maps the letters by the glyphs' names, so the font is used.
+// Under the wrong glyph location format its letters cannot be drawn and it counts as missing.
+TEST_F(RendererWindowTest, DamagedFontsStartTheRendererWithTheirOwnLettersOrTheBuiltInFont) {
+    const std::string text = testsupport::ReadFile(std::string(VEXBANE_GAME_DIR) + "/Fonts/DejaVuSans.ttf");
+    const testsupport::FontBytes font(text.begin(), text.end());
     // The cmap table's record (tag, checksum, offset, length) with its offset moved near the
     // end of the address range.
-    const std::size_t record = font.find("cmap");
+    testsupport::FontBytes farCmap = font;
+    const std::size_t record = text.find("cmap");
     ASSERT_LT(record, 12u + 16u * 64u);
-    font.replace(record + 8, 4, std::string("\x7F\xFF\xFF\x00", 4));
-    const std::string path = (workDir->path() / "broken.ttf").string();
-    testsupport::WriteFile(path, font);
-    {
+    testsupport::WriteFontField(farCmap, record + 8, 0x7FFFFF00, 4);
+    const struct {
+        const char* name;
+        testsupport::FontBytes bytes;
+        bool used;
+    } cases[] = {
+        {"far-cmap.ttf", farCmap, true},
+        {"short-locations.ttf", testsupport::WithShortGlyphLocations(font).bytes, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = (workDir->path() / c.name).string();
+        testsupport::WriteFile(path, std::string(c.bytes.begin(), c.bytes.end()));
         RenderHarnessOptions options = Options();
         options.font = path;
         RenderHarness harness(options);
         const auto& ui = harness.Registry().ctx().get<UI::UIManager>();
-        EXPECT_EQ(ui.titleFont, nullptr);
-        EXPECT_EQ(ui.bodyFont, nullptr);
+        EXPECT_EQ(ui.titleFont != nullptr, c.used);
+        EXPECT_EQ(ui.bodyFont != nullptr, c.used);
         EXPECT_NE(ui.defaultFont, nullptr);
         harness.Pass();
     }

@@ -1,14 +1,18 @@
 // Writes the starting corpus of every fuzz target: a few small valid inputs of each reader
-// and a few near misses, generated here so no binary file is kept in the repository.
-//     vexbane_fuzz_seeds <corpus folder>   (one folder per target inside it)
+// and a few near misses, generated here so no binary file is kept in the repository. The font
+// seeds start from two fonts of Debian's packages: the game's menu font (TrueType outlines)
+// and one with CFF outlines.
+//     vexbane_fuzz_seeds <corpus folder> <menu font> <CFF font>   (one folder per target inside it)
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "level_test_support.h"
+#include "support/damaged_fonts.h"
 #include "support/wave_file.h"
 
 namespace {
@@ -22,7 +26,7 @@ void PutBigEndian(Bytes& out, std::uint32_t value, int size) {
     for (int byte = size - 1; byte >= 0; --byte) out.push_back(static_cast<char>(value >> (8 * byte)));
 }
 
-// A TrueType font of one empty glyph with the tables the UI library's reader needs.
+// A TrueType font of one empty glyph, with just the tables a font needs.
 Bytes SmallFont() {
     struct Table {
         const char* tag;
@@ -158,6 +162,28 @@ std::vector<Bytes> PrinterSeeds() {
     };
 }
 
+// The menu font, the CFF font, and damaged copies of the menu font: cut short, and the two
+// damages that once crashed the game at start-up.
+std::vector<Bytes> FontSeeds(const fs::path& menuFontPath, const fs::path& cffFontPath) {
+    const auto read = [](const fs::path& path) {
+        std::ifstream file(path, std::ios::binary);
+        return testsupport::FontBytes{std::istreambuf_iterator<char>(file), {}};
+    };
+    const testsupport::FontBytes menuFont = read(menuFontPath);
+    const testsupport::FontBytes cffFont = read(cffFontPath);
+    if (menuFont.size() < 1000 || cffFont.size() < 1000) return {};
+    const auto bytes = [](const testsupport::FontBytes& font) { return Bytes(font.begin(), font.end()); };
+    const Bytes small = SmallFont();
+    return {bytes(menuFont),
+            bytes(cffFont),
+            bytes(testsupport::WithOverlongCharacterGroups(menuFont).bytes),
+            bytes(testsupport::WithShortGlyphLocations(menuFont).bytes),
+            Bytes(menuFont.begin(), menuFont.begin() + static_cast<std::ptrdiff_t>(menuFont.size() / 2)),
+            small,
+            SmallCollection(),
+            Bytes(small.begin(), small.begin() + static_cast<std::ptrdiff_t>(small.size() / 2))};
+}
+
 void WriteSeeds(const fs::path& folder, const std::vector<Bytes>& seeds) {
     fs::create_directories(folder);
     for (std::size_t i = 0; i < seeds.size(); ++i) {
@@ -169,13 +195,16 @@ void WriteSeeds(const fs::path& folder, const std::vector<Bytes>& seeds) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::cerr << "usage: " << argv[0] << " <corpus folder>\n";
+    if (argc != 4) {
+        std::cerr << "usage: " << argv[0] << " <corpus folder> <menu font> <CFF font>\n";
         return 2;
     }
     const fs::path corpus = argv[1];
-    const Bytes font = SmallFont();
-    Bytes cutFont(font.begin(), font.begin() + static_cast<std::ptrdiff_t>(font.size() / 2));
+    const std::vector<Bytes> fonts = FontSeeds(argv[2], argv[3]);
+    if (fonts.empty()) {
+        std::cerr << "the fonts " << argv[2] << " and " << argv[3] << " could not be read\n";
+        return 1;
+    }
     const Bytes mono = testsupport::WaveBytes({}, Bytes(64, 0x10));
     const Bytes stereo = testsupport::WaveBytes({3, 2, 48000, 32}, Bytes(64, 0));
     const Bytes noChannels = testsupport::WaveBytes({1, 0, 44100, 16}, Bytes(64, 0));
@@ -184,7 +213,7 @@ int main(int argc, char** argv) {
     WriteSeeds(corpus / "fuzz_level_json", LevelSeeds());
     WriteSeeds(corpus / "fuzz_ini", IniSeeds());
     WriteSeeds(corpus / "fuzz_ini_number", NumberSeeds());
-    WriteSeeds(corpus / "fuzz_font_directory", {font, SmallCollection(), cutFont});
+    WriteSeeds(corpus / "fuzz_menu_fonts", fonts);
     WriteSeeds(corpus / "fuzz_wave_format", {mono, stereo, noChannels, WaveWithListChunk()});
     WriteSeeds(corpus / "fuzz_high_scores", HighScoreSeeds());
     WriteSeeds(corpus / "fuzz_leaderboard_reply", ReplySeeds());

@@ -15,6 +15,7 @@
 #include "GW/GWindow.h"
 #include "game_test_world.h"
 #include "imgui_item_hooks.h"
+#include "render/menu_fonts.h"
 #include "support/game_board_fixture.h"
 #include "temporary_work_dir.h"
 #include "ui/ui_manager.h"
@@ -42,12 +43,7 @@ struct ScreenWorld : TemporaryWorkDir, GameTestWorld {
         io.IniFilename = nullptr;
         io.BackendFlags |= ImGuiBackendFlags_RendererHasTextures;
         UI::UIManager& ui = registry.ctx().get<UI::UIManager>();
-        ui.defaultFont = io.Fonts->AddFontDefault();
-        ImFontConfig fontConfig;
-        fontConfig.Flags |= ImFontFlags_NoLoadError;
-        ui.titleFont = io.Fonts->AddFontFromFileTTF(kMenuFont, 72.0f, &fontConfig);
-        ui.bodyFont = io.Fonts->AddFontFromFileTTF(kMenuFont, 32.0f, &fontConfig);
-        io.FontDefault = ui.defaultFont;
+        LoadFonts(kMenuFont, ui);
         ui.config = registry.ctx().get<UTIL::Config>().gameConfig;
         ui.input = input;
         ui.referenceWidth = width;
