@@ -66,13 +66,9 @@ int RunProgram() {
     try {
         StartUp(registry);
         RunMainLoop(registry);
-    } catch (const MissingDefaultsError&) {
-        StopProgramNow(EXIT_FAILURE);
-    } catch (const std::exception& error) {
+    } catch (const MissingDefaultsError&) { StopProgramNow(EXIT_FAILURE); } catch (const std::exception& error) {
         StopWithFatalError(error.what());
-    } catch (...) {
-        StopWithFatalError("unknown exception");
-    }
+    } catch (...) { StopWithFatalError("unknown exception"); }
     ShutDown(registry);
     return 0;
 }

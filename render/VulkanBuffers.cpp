@@ -70,8 +70,8 @@ void UploadLevelArray(entt::registry& registry, entt::entity entity, VkBufferUsa
         CreateGpuBuffer(renderer->physicalDevice, renderer->device, size, usage, kHostMemory, &component.buffer,
                         &component.memory);
         if (component.memory)
-            VkResultCheck(
-                WriteGpuMemory(renderer->device, component.memory, data->data(), static_cast<uint32_t>(size)), "WriteGpuMemory");
+            VkResultCheck(WriteGpuMemory(renderer->device, component.memory, data->data(), static_cast<uint32_t>(size)),
+                          "WriteGpuMemory");
     }
     VkResultCheck(vkDeviceWaitIdle(renderer->device), "vkDeviceWaitIdle");
     registry.remove<std::vector<Element>>(entity);
@@ -220,7 +220,8 @@ void UploadInstances(entt::registry& registry, entt::entity entity) {
         VkResultCheck(vkDeviceWaitIdle(renderer->device), "vkDeviceWaitIdle");
         if (image < instances.memories.size() && instances.memories[image])
             VkResultCheck(WriteGpuMemory(renderer->device, instances.memories[image], records->data(),
-                                         static_cast<uint32_t>(count * kInstanceRecordSize)), "WriteGpuMemory");
+                                         static_cast<uint32_t>(count * kInstanceRecordSize)),
+                          "WriteGpuMemory");
     }
     VkResultCheck(vkDeviceWaitIdle(renderer->device), "vkDeviceWaitIdle");
     registry.remove<std::vector<DRAW::GPUInstance>>(entity);
@@ -269,7 +270,8 @@ void UploadSceneData(entt::registry& registry, entt::entity entity) {
     auto& uniforms = registry.get<DRAW::VulkanUniformBuffer>(entity);
     const unsigned int image = CurrentImage(*renderer);
     if (image < uniforms.memories.size() && uniforms.memories[image])
-        VkResultCheck(WriteGpuMemory(renderer->device, uniforms.memories[image], scene, sizeof(DRAW::SceneData)), "WriteGpuMemory");
+        VkResultCheck(WriteGpuMemory(renderer->device, uniforms.memories[image], scene, sizeof(DRAW::SceneData)),
+                      "WriteGpuMemory");
 }
 
 void FreeUniformBuffers(entt::registry& registry, entt::entity entity) {

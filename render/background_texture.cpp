@@ -111,9 +111,10 @@ bool LoadImageTexture(entt::registry& registry, entt::entity* entity, const char
         ImGui_ImplVulkan_AddTexture(texture->sampler, texture->imageView, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL);
 
     // Tested like every other step here: a failure writes its result and stops the program.
-    VkResultCheck(CreateGpuBuffer(renderer.physicalDevice, device, byteSize, VK_BUFFER_USAGE_TRANSFER_SRC_BIT,
-                                  VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT, &texture->stagingBuffer,
-                                  &texture->stagingMemory), "CreateGpuBuffer");
+    VkResultCheck(
+        CreateGpuBuffer(renderer.physicalDevice, device, byteSize, VK_BUFFER_USAGE_TRANSFER_SRC_BIT,
+                        VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT, &texture->stagingBuffer, &texture->stagingMemory),
+        "CreateGpuBuffer");
 
     void* mapped = nullptr;
     VkResultCheck(vkMapMemory(device, texture->stagingMemory, 0, byteSize, 0, &mapped), "vkMapMemory");

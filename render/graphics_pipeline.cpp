@@ -25,7 +25,8 @@ void CreateDescriptorResources(entt::registry& registry, entt::entity entity) {
     layoutInfo.sType = VK_STRUCTURE_TYPE_DESCRIPTOR_SET_LAYOUT_CREATE_INFO;
     layoutInfo.bindingCount = 2;
     layoutInfo.pBindings = bindings;
-    VkResultCheck(vkCreateDescriptorSetLayout(renderer.device, &layoutInfo, nullptr, &renderer.descriptorSetLayout), "vkCreateDescriptorSetLayout");
+    VkResultCheck(vkCreateDescriptorSetLayout(renderer.device, &layoutInfo, nullptr, &renderer.descriptorSetLayout),
+                  "vkCreateDescriptorSetLayout");
 
     VkDescriptorPoolSize sizes[2] = {{VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, imageCount},
                                      {VK_DESCRIPTOR_TYPE_STORAGE_BUFFER, imageCount}};
@@ -34,7 +35,8 @@ void CreateDescriptorResources(entt::registry& registry, entt::entity entity) {
     poolInfo.maxSets = imageCount;
     poolInfo.poolSizeCount = 2;
     poolInfo.pPoolSizes = sizes;
-    VkResultCheck(vkCreateDescriptorPool(renderer.device, &poolInfo, nullptr, &renderer.descriptorPool), "vkCreateDescriptorPool");
+    VkResultCheck(vkCreateDescriptorPool(renderer.device, &poolInfo, nullptr, &renderer.descriptorPool),
+                  "vkCreateDescriptorPool");
 
     for (unsigned int i = 0; i < imageCount; ++i) {
         VkDescriptorSetAllocateInfo allocate{};
@@ -42,7 +44,8 @@ void CreateDescriptorResources(entt::registry& registry, entt::entity entity) {
         allocate.descriptorPool = renderer.descriptorPool;
         allocate.descriptorSetCount = 1;
         allocate.pSetLayouts = &renderer.descriptorSetLayout;
-        VkResultCheck(vkAllocateDescriptorSets(renderer.device, &allocate, &renderer.descriptorSets[i]), "vkAllocateDescriptorSets");
+        VkResultCheck(vkAllocateDescriptorSets(renderer.device, &allocate, &renderer.descriptorSets[i]),
+                      "vkAllocateDescriptorSets");
     }
 
     // The construction handlers create one buffer of each kind per image.
@@ -189,7 +192,8 @@ void CreateGraphicsPipeline(entt::registry& registry, entt::entity entity) {
     layoutInfo.sType = VK_STRUCTURE_TYPE_PIPELINE_LAYOUT_CREATE_INFO;
     layoutInfo.setLayoutCount = 1;
     layoutInfo.pSetLayouts = &renderer.descriptorSetLayout;
-    VkResultCheck(vkCreatePipelineLayout(renderer.device, &layoutInfo, nullptr, &renderer.pipelineLayout), "vkCreatePipelineLayout");
+    VkResultCheck(vkCreatePipelineLayout(renderer.device, &layoutInfo, nullptr, &renderer.pipelineLayout),
+                  "vkCreatePipelineLayout");
 
     VkGraphicsPipelineCreateInfo info{};
 
@@ -209,5 +213,6 @@ void CreateGraphicsPipeline(entt::registry& registry, entt::entity entity) {
     info.subpass = 0;
     info.basePipelineHandle = VK_NULL_HANDLE;
     info.basePipelineIndex = -1;
-    VkResultCheck(vkCreateGraphicsPipelines(renderer.device, VK_NULL_HANDLE, 1, &info, nullptr, &renderer.pipeline), "vkCreateGraphicsPipelines");
+    VkResultCheck(vkCreateGraphicsPipelines(renderer.device, VK_NULL_HANDLE, 1, &info, nullptr, &renderer.pipeline),
+                  "vkCreateGraphicsPipelines");
 }

@@ -159,7 +159,8 @@ std::array<float, 16> MakeProjectionMatrix(float aspectRatio, float fovDegrees, 
 }
 
 void InitVulkanRenderer(entt::registry& registry, entt::entity entity) {
-    if (!registry.all_of<GW::SYSTEM::GWindow>(entity)) StopWithMessage("Window not added to the registry yet!\n", "the renderer was started without its window");
+    if (!registry.all_of<GW::SYSTEM::GWindow>(entity))
+        StopWithMessage("Window not added to the registry yet!\n", "the renderer was started without its window");
     if (!registry.all_of<DRAW::VulkanRendererInitialization>(entity))
         StopWithMessage("Initialization Data not added to the registry yet!\n",
                         "the renderer was started without its settings");
@@ -168,7 +169,8 @@ void InitVulkanRenderer(entt::registry& registry, entt::entity entity) {
     const DRAW::VulkanRendererInitialization settings = registry.get<DRAW::VulkanRendererInitialization>(entity);
     GW::SYSTEM::GWindow window = registry.get<GW::SYSTEM::GWindow>(entity);
     if (static_cast<int>(renderer.surface.Init(window, GW::GRAPHICS::DEPTH_BUFFER_SUPPORT)) < 1)
-        StopWithMessage("Failed to create Vulkan Surface!\n", "the Vulkan surface of the game window could not be created");
+        StopWithMessage("Failed to create Vulkan Surface!\n",
+                        "the Vulkan surface of the game window could not be created");
 
     renderer.clearValues[0].color = settings.clearColor;
     renderer.clearValues[1].depthStencil = settings.depthStencil;
@@ -187,11 +189,12 @@ void InitVulkanRenderer(entt::registry& registry, entt::entity entity) {
     shaderc_compile_options_t options = shaderc_compile_options_initialize();
     shaderc_compile_options_set_source_language(options, shaderc_source_language_hlsl);
     shaderc_compile_options_set_invert_y(options, false);
-    renderer.vertexShader = CompileShader(compiler, options, renderer.device, settings.vertexShader,
-                                          shaderc_vertex_shader, "main.vert", "Vertex Shader Errors : \n", "vertex shader");
-    renderer.fragmentShader = CompileShader(compiler, options, renderer.device, settings.pixelShader,
-                                            shaderc_fragment_shader, "main.frag", "Fragment Shader Errors : \n",
-                                            "pixel shader");
+    renderer.vertexShader =
+        CompileShader(compiler, options, renderer.device, settings.vertexShader, shaderc_vertex_shader, "main.vert",
+                      "Vertex Shader Errors : \n", "vertex shader");
+    renderer.fragmentShader =
+        CompileShader(compiler, options, renderer.device, settings.pixelShader, shaderc_fragment_shader, "main.frag",
+                      "Fragment Shader Errors : \n", "pixel shader");
     shaderc_compile_options_release(options);
     shaderc_compiler_release(compiler);
 

@@ -118,7 +118,8 @@ TEST(HighScoreRecord, AFailedWriteIsNotReportedAsANewHighScore) {
     testing::internal::CaptureStdout();
     RecordHighScore(registry);
     const std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_NE(out.find("[HighScore] ERROR: Could not save highscores.dat: No such file or directory\n"), std::string::npos);
+    EXPECT_NE(out.find("[HighScore] ERROR: Could not save highscores.dat: No such file or directory\n"),
+              std::string::npos);
     EXPECT_EQ(out.find("NEW HIGH SCORE"), std::string::npos);
     const auto& decision = registry.ctx().get<GAME::LocalHighScoreDecision>();
     EXPECT_TRUE(decision.qualifies);

@@ -131,7 +131,8 @@ TEST(HighScoreFile, AFailedSaveLeavesWhatStandsThereAndReportsTheError) {
     TemporaryWorkDir::WriteFile("highscores.dat/kept", "x");
     testing::internal::CaptureStdout();
     EXPECT_FALSE(SaveHighScores({{"NEW", 9, 1, 1, "2025-01-02"}}));
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "[HighScore] ERROR: Could not save highscores.dat: Is a directory\n");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "[HighScore] ERROR: Could not save highscores.dat: Is a directory\n");
     EXPECT_EQ(TemporaryWorkDir::ReadFile("highscores.dat/kept"), "x");
     EXPECT_EQ(EntriesInWorkingFolder(), 1) << "no temporary file is left behind";
 }

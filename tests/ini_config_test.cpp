@@ -90,7 +90,9 @@ TEST(IniDialect, SectionsKeepTheirNamesAndMerge) {
     try {
         document.at("Window").at("depth");
         ADD_FAILURE() << "found a missing key";
-    } catch (const std::out_of_range& error) { EXPECT_STREQ(error.what(), "[Window]: missing configuration key 'depth'"); }
+    } catch (const std::out_of_range& error) {
+        EXPECT_STREQ(error.what(), "[Window]: missing configuration key 'depth'");
+    }
     try {
         document.at("Missing");
         ADD_FAILURE() << "found a missing section";

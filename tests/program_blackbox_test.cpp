@@ -161,7 +161,8 @@ TEST(GameProgram, ConfigurationErrorAfterTheWindowOpenedEndsWithoutShutdownOrSav
     ASSERT_TRUE(run.exited) << Diagnostics(run);
     EXPECT_NE(run.exitStatus, 0);
     EXPECT_EQ(run.standardOutput.find("[Cleanup]"), std::string::npos) << Diagnostics(run);
-    EXPECT_NE(run.standardError.find("Fatal error: ../defaults.ini: missing configuration section [Shaders]"), std::string::npos)
+    EXPECT_NE(run.standardError.find("Fatal error: ../defaults.ini: missing configuration section [Shaders]"),
+              std::string::npos)
         << Diagnostics(run);
     EXPECT_FALSE(fs::exists(game.root() / "saved.ini")) << "a failed run must not save";
 }

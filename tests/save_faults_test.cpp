@@ -140,7 +140,8 @@ TEST(SaveFaults, AFullDiskOrAKilledSaveLeavesThePreviousTableWhole) {
             EXPECT_TRUE(HasFileStartingWith(folder.path(), kTableTemporaries));
         } else {
             EXPECT_EQ(faulty.exitStatus, 0);
-            EXPECT_NE(faulty.standardOutput.find("[HighScore] ERROR: Could not save highscores.dat: No space left on device\n"),
+            EXPECT_NE(faulty.standardOutput.find(
+                          "[HighScore] ERROR: Could not save highscores.dat: No space left on device\n"),
                       std::string::npos)
                 << Diagnostics(faulty);
             EXPECT_EQ(faulty.standardOutput.find("NEW HIGH SCORE"), std::string::npos);
