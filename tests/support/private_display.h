@@ -32,11 +32,13 @@ public:
             const int quiet = ::open("/dev/null", O_WRONLY);
             ::dup2(quiet, STDOUT_FILENO);
             ::dup2(quiet, STDERR_FILENO);
-            // Without these each large frame costs many times more inside Xvfb.
+            // Without these each large frame costs many times more inside Xvfb. Without
+            // -noreset the server resets whenever its last client leaves, and drops the
+            // connections that arrive meanwhile.
             ::setenv("GLIBC_TUNABLES", "glibc.malloc.mmap_threshold=33554432:glibc.malloc.trim_threshold=268435456", 1);
             const std::string fd = std::to_string(numberPipe[1]);
             ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screenSize.c_str(), "-nolisten", "tcp",
-                     static_cast<char*>(nullptr));
+                     "-noreset", static_cast<char*>(nullptr));
             ::_exit(127);
         }
         ::close(numberPipe[1]);
