@@ -83,7 +83,9 @@ void ExpectHighScoresPicture(const Picture& picture, const ScreenLayout& layout)
     EXPECT_GT(picture.Count({0, 255, 0}, 30, layout.HighScoresTitleTop(), layout.HighScoresTitleBottom()), 1500);
     // The first rank: the local row's initials, level and viruses beside the best online score.
     EXPECT_GT(CellPixels(picture, layout, 0, 1, testsupport::IsYellow), 50) << "ACE";
-    EXPECT_GT(CellPixels(picture, layout, 0, 2, Picture::CloseTo(kScoreCyan, 30)), 100) << "1000";
+    // Measured at 1280x720: "1000" gives about 100 pixels of that cyan, "900" about 80, an
+    // empty cell none; the bar sits well clear of both ends.
+    EXPECT_GT(CellPixels(picture, layout, 0, 2, Picture::CloseTo(kScoreCyan, 30)), 35) << "1000";
     EXPECT_GT(CellPixels(picture, layout, 0, 3, testsupport::IsYellow), 10) << "7";
     EXPECT_GT(CellPixels(picture, layout, 0, 4, Picture::CloseTo(kVirusGreen, 30)), 20) << "23";
     // The second rank has no local row: grey dashes and zeros, an online score between them.

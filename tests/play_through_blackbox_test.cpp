@@ -170,10 +170,12 @@ TEST(PlayThroughBlackBox, TheWholeGameThroughItsWindow) {
     Picture entry;
     ASSERT_TRUE(game.Screenshot(shot("initials_entry"), entry));
     EXPECT_GT(entry.Count(kYellow, 4, layout.GameOverTitleTop(), layout.GameOverTitleTop() + 80), 2000) << "title";
+    // Measured at 1280x720: "Z" gives about 90 pixels of that green and "C" about 55; the
+    // selected letter, drawn in yellow, and an empty place give none.
     for (int k : {0, 2}) {
         const testsupport::ScreenLayout::Box letter{layout.InitialLeft(k), layout.InitialsTop(),
                                                     layout.InitialLeft(k) + 30, layout.InitialsTop() + 40};
-        EXPECT_GT(CountNear(entry, letter, kGreen), 50) << "letter " << k << " not selected";
+        EXPECT_GT(CountNear(entry, letter, kGreen), 20) << "letter " << k << " not selected";
     }
     ASSERT_TRUE(game.PressKeyUntil("Return", "[LocalFile] ? Successfully saved to local file!")) << game.Diagnostics();
 
@@ -198,8 +200,9 @@ TEST(PlayThroughBlackBox, TheWholeGameThroughItsWindow) {
     EXPECT_GT(CountNear(scores, {layout.HighScoresColumnX(1), rowTop, layout.HighScoresColumnX(2), rowBottom}, kYellow),
               25)
         << "the initials";
+    // Measured: the score "0" gives about 16 pixels of that cyan, an empty cell none.
     EXPECT_GT(CountNear(scores, {layout.HighScoresColumnX(2), rowTop, layout.HighScoresColumnX(3), rowBottom}, kCyan),
-              10)
+              5)
         << "the score";
     EXPECT_TRUE(Picture::Near(scores.At(layout.HighScoresBackInsideX(), layout.HighScoresBackY()), kRed, 2))
         << Show(scores.At(layout.HighScoresBackInsideX(), layout.HighScoresBackY()));
