@@ -6,10 +6,9 @@
 #include <climits>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
-#include <iterator>
 
+#include "app/file_read.h"
 #include "components/UI.h"
 
 namespace {
@@ -50,11 +49,11 @@ bool DrawsTheScreensLetters(ImFont* font) {
 }  // namespace
 
 void LoadFonts(const std::string& fontPath, UI::UIManager& ui) {
-    // Read once: both sizes are made from the same bytes. A missing or unreadable file is empty.
-    std::ifstream file(fontPath, std::ios::binary);
-    std::vector<unsigned char> font;
-    if (file) font.assign(std::istreambuf_iterator<char>(file), {});
-    if (file.bad()) font.clear();
+    // Read once: both sizes are made from the same bytes. A file that cannot be read (missing,
+    // a folder, a pipe) is left empty, so it counts as a font the loader turns away.
+    std::string text;
+    ReadWholeFile(fontPath, text);
+    const std::vector<unsigned char> font(text.begin(), text.end());
     LoadFonts(font, fontPath, ui);
 }
 
