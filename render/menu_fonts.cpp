@@ -35,13 +35,20 @@ ImFont* AddMenuFont(const std::vector<unsigned char>& font, const std::string& n
 }
 
 // Whether every letter the screens write has a glyph the loader can rasterise at the font's
-// size. Glyphs are otherwise loaded when first drawn, and a damaged font that opens (say, one
-// whose glyph locations are read in the wrong format) can fail them one by one: asked here,
-// it is turned away before the menu would show its title with letters missing.
+// size, with ink and an advance. Glyphs are otherwise loaded when first drawn, and a damaged
+// font that opens (say, one whose glyph locations are read in the wrong format) can fail them
+// one by one: asked here, it is turned away before the menu would show its title with letters
+// missing. Two damages give every glyph and still draw nothing readable: outlines the loader
+// cannot find give empty glyphs (no bitmap, so not Visible), and the menu would come up
+// without a word on it; no horizontal advances give glyphs that leave the pen where it was,
+// and each label would be drawn letter upon letter. Every letter and figure probed has ink
+// and width in a good font.
 bool DrawsTheScreensLetters(ImFont* font) {
     ImFontBaked* baked = font->GetFontBaked(font->LegacySize);
+    if (baked == nullptr) return false;
     for (const char* letter = kScreenLetters; *letter != '\0'; ++letter) {
-        if (baked == nullptr || baked->FindGlyphNoFallback(static_cast<ImWchar>(*letter)) == nullptr) return false;
+        const ImFontGlyph* glyph = baked->FindGlyphNoFallback(static_cast<ImWchar>(*letter));
+        if (glyph == nullptr || !glyph->Visible || glyph->AdvanceX <= 0.0f) return false;
     }
     return true;
 }

@@ -3,7 +3,8 @@
 // a font that is missing, refused or not a regular file at all leaves the built-in font with
 // one console line naming the file; and the two damages of the game's font that once crashed the start-up (format-12
 // character groups past the end of the file, the wrong glyph location format) crash neither
-// the loading nor the frames after it, and the one whose letters cannot be drawn is refused.
+// the loading nor the frames after it; a font whose letters cannot be drawn, or come out
+// without ink or without advances, is refused.
 #include <gtest/gtest.h>
 #include <imgui.h>
 
@@ -129,8 +130,10 @@ TEST(MenuFonts, AMissingOrRefusedFontLeavesTheBuiltInFontWithOneLine) {
 // 16-bit map, so that font draws as it should. Under the wrong location format it opens the
 // font but reads the glyphs from the wrong places, inside the glyph table only: many come
 // out empty or fail, and the font is turned away. Neither reads outside the file, not even in
-// the frames that draw the screens' texts after.
-TEST(MenuFonts, DamagesThatOnceCrashedTheStartUpLoadSafely) {
+// the frames that draw the screens' texts after. The last two once passed for good fonts and
+// showed a menu without a title or labels (glyphs without ink) or with each label's letters
+// on top of one another (no advances); they are turned away too.
+TEST(MenuFonts, DamagedFontsLoadSafelyAndThoseThatCannotDrawTheLettersAreTurnedAway) {
     testsupport::TempFolder folder;
     const FontBytes game = ReadFont(kGameFont);
     const struct {
@@ -140,6 +143,8 @@ TEST(MenuFonts, DamagesThatOnceCrashedTheStartUpLoadSafely) {
     } cases[] = {
         {"overlong-groups.ttf", testsupport::WithOverlongCharacterGroups(game), true},
         {"short-locations.ttf", testsupport::WithShortGlyphLocations(game), false},
+        {"outlines-past-the-end.ttf", testsupport::WithGlyphOutlinesPastTheEnd(game), false},
+        {"no-advances.ttf", testsupport::WithoutHorizontalAdvances(game), false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
