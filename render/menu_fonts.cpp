@@ -24,10 +24,10 @@ ImFont* AddMenuFont(const std::vector<unsigned char>& font, const std::string& n
     // A font the loader refuses gives a null font instead of the library's error.
     config.Flags |= ImFontFlags_NoLoadError;
     config.FontDataOwnedByAtlas = false;
-    // Light hinting snaps the outlines to the pixel grid vertically only: the advances stay
-    // fractional, as the screens' layout was measured with, and the letters stay about as full
-    // as the old reader drew them. The font's own hinting snaps advances to whole pixels and
-    // thins small letters; no hinting at all blurs them.
+    // Light hinting snaps the outlines to the pixel grid vertically only, so the letters stay
+    // about as full as the old reader drew them; the font's own hinting thins small letters,
+    // and no hinting at all blurs them. It does not keep the advances fractional: under any
+    // hinting the loader rounds every advance to whole pixels (at 32 px "a" is 17 px, "W" 27).
     config.FontLoaderFlags = ImGuiFreeTypeLoaderFlags_LightHinting;
     std::snprintf(config.Name, sizeof config.Name, "%s", name.c_str());
     void* bytes = const_cast<unsigned char*>(font.data());
