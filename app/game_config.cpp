@@ -1,5 +1,6 @@
 #include "app/game_config.h"
 
+#include "app/file_read.h"
 #include "app/file_replace.h"
 
 #include <cerrno>
@@ -209,21 +210,17 @@ GameConfig::GameConfig() {
                                                             " returns to the settings of " + kDefaultsIniPath + ")"
                                                       : std::string();
     sourceName = *file;
-    std::ifstream stream(*file);
-    if (!stream.is_open()) {
-        const int reason = errno;
-        throw std::runtime_error(*file + ": cannot be read: " + std::strerror(reason) + wayOut);
-    }
+    // Read whole before parsing, so that a read that fails is reported with its own reason
+    // and a file cut short by it is never parsed as if it ended there.
+    std::string text;
+    const FileRead read = ReadWholeFile(*file, text);
+    if (read.error != 0) throw std::runtime_error(*file + ": cannot be read: " + read.reason + wayOut);
+    std::istringstream stream(text);
     try {
         ParseIniStream(stream);
     } catch (const std::logic_error& error) {
         // The parser's "l.<line>: ..." names no file.
         throw std::logic_error(*file + ": " + error.what() + wayOut);
-    }
-    // Opened but not read to its end (a folder of that name, an I/O error).
-    if (stream.bad()) {
-        const int reason = errno;
-        throw std::runtime_error(*file + ": cannot be read: " + std::strerror(reason) + wayOut);
     }
 }
 

@@ -6,10 +6,9 @@
 #include <climits>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
-#include <iterator>
 
+#include "app/file_read.h"
 #include "components/UI.h"
 
 namespace {
@@ -25,10 +24,10 @@ ImFont* AddMenuFont(const std::vector<unsigned char>& font, const std::string& n
     // A font the loader refuses gives a null font instead of the library's error.
     config.Flags |= ImFontFlags_NoLoadError;
     config.FontDataOwnedByAtlas = false;
-    // Light hinting snaps the outlines to the pixel grid vertically only: the advances stay
-    // fractional, as the screens' layout was measured with, and the letters stay about as full
-    // as the old reader drew them. The font's own hinting snaps advances to whole pixels and
-    // thins small letters; no hinting at all blurs them.
+    // Light hinting snaps the outlines to the pixel grid vertically only, so the letters stay
+    // about as full as the old reader drew them; the font's own hinting thins small letters,
+    // and no hinting at all blurs them. It does not keep the advances fractional: under any
+    // hinting the loader rounds every advance to whole pixels (at 32 px "a" is 17 px, "W" 27).
     config.FontLoaderFlags = ImGuiFreeTypeLoaderFlags_LightHinting;
     std::snprintf(config.Name, sizeof config.Name, "%s", name.c_str());
     void* bytes = const_cast<unsigned char*>(font.data());
@@ -36,13 +35,20 @@ ImFont* AddMenuFont(const std::vector<unsigned char>& font, const std::string& n
 }
 
 // Whether every letter the screens write has a glyph the loader can rasterise at the font's
-// size. Glyphs are otherwise loaded when first drawn, and a damaged font that opens (say, one
-// whose glyph locations are read in the wrong format) can fail them one by one: asked here,
-// it is turned away before the menu would show its title with letters missing.
+// size, with ink and an advance. Glyphs are otherwise loaded when first drawn, and a damaged
+// font that opens (say, one whose glyph locations are read in the wrong format) can fail them
+// one by one: asked here, it is turned away before the menu would show its title with letters
+// missing. Two damages give every glyph and still draw nothing readable: outlines the loader
+// cannot find give empty glyphs (no bitmap, so not Visible), and the menu would come up
+// without a word on it; no horizontal advances give glyphs that leave the pen where it was,
+// and each label would be drawn letter upon letter. Every letter and figure probed has ink
+// and width in a good font.
 bool DrawsTheScreensLetters(ImFont* font) {
     ImFontBaked* baked = font->GetFontBaked(font->LegacySize);
+    if (baked == nullptr) return false;
     for (const char* letter = kScreenLetters; *letter != '\0'; ++letter) {
-        if (baked == nullptr || baked->FindGlyphNoFallback(static_cast<ImWchar>(*letter)) == nullptr) return false;
+        const ImFontGlyph* glyph = baked->FindGlyphNoFallback(static_cast<ImWchar>(*letter));
+        if (glyph == nullptr || !glyph->Visible || glyph->AdvanceX <= 0.0f) return false;
     }
     return true;
 }
@@ -50,11 +56,11 @@ bool DrawsTheScreensLetters(ImFont* font) {
 }  // namespace
 
 void LoadFonts(const std::string& fontPath, UI::UIManager& ui) {
-    // Read once: both sizes are made from the same bytes. A missing or unreadable file is empty.
-    std::ifstream file(fontPath, std::ios::binary);
-    std::vector<unsigned char> font;
-    if (file) font.assign(std::istreambuf_iterator<char>(file), {});
-    if (file.bad()) font.clear();
+    // Read once: both sizes are made from the same bytes. A file that cannot be read (missing,
+    // a folder, a pipe) is left empty, so it counts as a font the loader turns away.
+    std::string text;
+    ReadWholeFile(fontPath, text);
+    const std::vector<unsigned char> font(text.begin(), text.end());
     LoadFonts(font, fontPath, ui);
 }
 

@@ -15,10 +15,10 @@ struct UIManager;
 }
 
 // Adds the built-in font (the atlas's default and ui.defaultFont), then the font file at 72 px
-// (ui.titleFont) and 32 px (ui.bodyFont). A file that is missing or unreadable, that the
-// loader turns away, or in which a letter or figure the screens write cannot be rasterised
-// leaves both null, so the screens use the built-in font, and writes one console line naming
-// the file.
+// (ui.titleFont) and 32 px (ui.bodyFont). A file that is missing, unreadable or not a regular
+// file, that the loader turns away, or in which a letter or figure the screens write cannot
+// be rasterised, or comes out without ink or without an advance, leaves both null, so the
+// screens use the built-in font, and writes one console line naming the file.
 void LoadFonts(const std::string& fontPath, UI::UIManager& ui);
 
 // The same with the file's bytes already read; fontPath only names the file in that line.

@@ -11,10 +11,9 @@
 #include <limits>
 #include <sstream>
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
+#include "app/file_read.h"
 #include "app/file_replace.h"
 
 const std::string highScoreFileName = "highscores.dat";
@@ -35,32 +34,6 @@ bool ParseScoreNumber(const std::string& text, int32_t& out) {
     }
     out = static_cast<int32_t>(value);
     return true;
-}
-
-enum class FileRead { Ok, Missing, Failed };
-
-// The whole file, or why not. Only a file that does not exist is "missing": any other
-// failure to open or read it leaves its content unknown.
-FileRead ReadWholeFile(const std::string& path, std::string& contents, int& error) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        error = errno;
-        return error == ENOENT ? FileRead::Missing : FileRead::Failed;
-    }
-    char buffer[4096];
-    while (true) {
-        const ssize_t count = ::read(fd, buffer, sizeof(buffer));
-        if (count == 0) break;
-        if (count < 0) {
-            if (errno == EINTR) continue;
-            error = errno;
-            ::close(fd);
-            return FileRead::Failed;
-        }
-        contents.append(buffer, static_cast<size_t>(count));
-    }
-    ::close(fd);
-    return FileRead::Ok;
 }
 
 }  // namespace
@@ -111,15 +84,17 @@ void AddHighScoreRow(std::vector<HighScoreEntry>& rows, HighScoreEntry row) {
 HighScoreTable ReadHighScoreTable() {
     HighScoreTable table;
     std::string contents;
-    int error = 0;
-    switch (ReadWholeFile(highScoreFileName, contents, error)) {
-        case FileRead::Missing: std::cout << "[HighScore] No existing high score file found" << std::endl; return table;
-        case FileRead::Failed:
-            std::cout << "[HighScore] ERROR: Could not read " << highScoreFileName << ": " << std::strerror(error)
-                      << std::endl;
-            table.readable = false;
-            return table;
-        case FileRead::Ok: break;
+    // Only a file that does not exist is "missing": any other failure to open or read it
+    // leaves its content unknown.
+    const FileRead read = ReadWholeFile(highScoreFileName, contents);
+    if (read.error == ENOENT) {
+        std::cout << "[HighScore] No existing high score file found" << std::endl;
+        return table;
+    }
+    if (read.error != 0) {
+        std::cout << "[HighScore] ERROR: Could not read " << highScoreFileName << ": " << read.reason << std::endl;
+        table.readable = false;
+        return table;
     }
 
     std::istringstream lines(contents);

@@ -3,10 +3,12 @@
 // groups past the end of the file, the wrong glyph location format). The game still reaches
 // its main menu, whose picture is kept in the build folder, and "Exit" ends it with status 0.
 // The first font still draws its letters and is used; the second cannot draw them, and the
-// game says once that it uses its built-in font instead.
+// game says once that it uses its built-in font instead. So it does, and gets as far, with a
+// folder in place of the font, which once stopped the game with a read error naming no file.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "support/damaged_fonts.h"
@@ -27,19 +29,26 @@ TEST(DamagedFontBlackBox, TheGameReachesItsMenuAndExits) {
     const struct {
         const char* picture;
         testsupport::DamagedFont damaged;
+        bool folder;
         bool used;
     } cases[] = {
-        {"main_menu_overlong_character_groups.png", testsupport::WithOverlongCharacterGroups(font), true},
-        {"main_menu_short_glyph_locations.png", testsupport::WithShortGlyphLocations(font), false},
+        {"main_menu_overlong_character_groups.png", testsupport::WithOverlongCharacterGroups(font), false, true},
+        {"main_menu_short_glyph_locations.png", testsupport::WithShortGlyphLocations(font), false, false},
+        {"main_menu_font_folder.png", {}, true, false},
     };
     const std::string fallback =
         "[VulkanRenderer] Font \"../Fonts/DejaVuSans.ttf\" could not be loaded; using the built-in font instead\n";
     for (const auto& c : cases) {
         SCOPED_TRACE(c.picture);
-        ASSERT_GT(c.damaged.changes, 0);
         testsupport::GameFolderCopy folder;
-        testsupport::WriteFile(folder.root() / "Fonts/DejaVuSans.ttf",
-                               std::string(c.damaged.bytes.begin(), c.damaged.bytes.end()));
+        const std::filesystem::path fontPath = folder.root() / "Fonts/DejaVuSans.ttf";
+        if (c.folder) {
+            std::filesystem::remove(fontPath);
+            std::filesystem::create_directory(fontPath);
+        } else {
+            ASSERT_GT(c.damaged.changes, 0);
+            testsupport::WriteFile(fontPath, std::string(c.damaged.bytes.begin(), c.damaged.bytes.end()));
+        }
         DrivenGame game(folder);
         ASSERT_TRUE(game.FindWindow()) << game.Diagnostics();
         const ScreenLayout layout = game.Layout();

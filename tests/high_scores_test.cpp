@@ -36,6 +36,17 @@ TEST(HighScoreFile, MissingFileIsAnEmptyTableThatQualifiesAnything) {
               "[HighScore] No existing high score file found\n");
 }
 
+// Only a table that does not exist is missing: one that is there but cannot be read (a folder
+// in its place) takes no score, so that no save replaces the rows it may hold.
+TEST(HighScoreFile, ATableThatIsThereButCannotBeReadIsNotMissing) {
+    TemporaryWorkDir dir;
+    std::filesystem::create_directory("highscores.dat");
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(QualifiesForHighScore(1000000));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "[HighScore] ERROR: Could not read highscores.dat: Is a directory\n");
+}
+
 TEST(HighScoreFile, DamagedAndUnusualLinesAreSkippedOrRead) {
     TemporaryWorkDir dir;
     TemporaryWorkDir::WriteFile("highscores.dat",

@@ -346,14 +346,25 @@ TEST(GameConfigLifetime, AnUnreadableSavedFileIsNamedWithTheReason) {
     WriteFile(folder.path() / "defaults.ini", "[Level1]\n");
     const std::string wayOut = " (removing ../saved.ini returns to the settings of ../defaults.ini)";
 
-    fs::create_directory(folder.path() / "saved.ini");
-    try {
-        GameConfig config;
-        ADD_FAILURE() << "loaded a folder";
-    } catch (const std::runtime_error& error) {
-        EXPECT_EQ(std::string(error.what()), "../saved.ini: cannot be read: Is a directory" + wayOut);
+    // A pipe without a writer once held the start up for ever.
+    const struct {
+        std::function<void(const fs::path&)> make;
+        const char* reason;
+    } inTheWay[] = {
+        {[](const fs::path& path) { fs::create_directory(path); }, "Is a directory"},
+        {[](const fs::path& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }, "Not a regular file"},
+    };
+    for (const auto& c : inTheWay) {
+        SCOPED_TRACE(c.reason);
+        c.make(folder.path() / "saved.ini");
+        try {
+            GameConfig config;
+            ADD_FAILURE() << "loaded what is not a file";
+        } catch (const std::runtime_error& error) {
+            EXPECT_EQ(std::string(error.what()), std::string("../saved.ini: cannot be read: ") + c.reason + wayOut);
+        }
+        fs::remove(folder.path() / "saved.ini");
     }
-    fs::remove(folder.path() / "saved.ini");
 
     // Root reads every file, so the player who may not read it is played by a child process
     // that gives up its rights.

@@ -1,11 +1,14 @@
 // The menu fonts through the game's own LoadFonts, in a Dear ImGui context without a renderer:
 // the game's font and one with CFF outlines load at both sizes and draw the screens' texts;
-// a font that is missing or refused leaves the built-in font with one console line naming
-// the file; and the two damages of the game's font that once crashed the start-up (format-12
+// a font that is missing, refused or not a regular file at all leaves the built-in font with
+// one console line naming the file; and the two damages of the game's font that once crashed the start-up (format-12
 // character groups past the end of the file, the wrong glyph location format) crash neither
-// the loading nor the frames after it, and the one whose letters cannot be drawn is refused.
+// the loading nor the frames after it; a font whose letters cannot be drawn, or come out
+// without ink or without advances, is refused.
 #include <gtest/gtest.h>
 #include <imgui.h>
+
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <string>
@@ -90,21 +93,31 @@ TEST(MenuFonts, AMissingOrRefusedFontLeavesTheBuiltInFontWithOneLine) {
     const FontBytes game = ReadFont(kGameFont);
     FontBytes otherFormat = game;
     otherFormat[0] = 'w', otherFormat[1] = 'O', otherFormat[2] = 'F', otherFormat[3] = 'F';
+    // What stands at the font's path. A folder once stopped the game with a read error that
+    // named no file; a pipe without a writer would hold up the start for ever.
+    enum class Entry { None, File, Folder, Pipe };
     const struct {
         const char* name;
         FontBytes bytes;
-        bool written;
+        Entry entry;
     } cases[] = {
-        {"missing.ttf", {}, false},
-        {"empty.ttf", {}, true},
-        {"tiny.ttf", FontBytes(game.begin(), game.begin() + 64), true},
-        {"text.ttf", FontBytes(4096, 'x'), true},
-        {"other-format.ttf", otherFormat, true},
+        {"missing.ttf", {}, Entry::None},
+        {"empty.ttf", {}, Entry::File},
+        {"tiny.ttf", FontBytes(game.begin(), game.begin() + 64), Entry::File},
+        {"text.ttf", FontBytes(4096, 'x'), Entry::File},
+        {"other-format.ttf", otherFormat, Entry::File},
+        {"folder.ttf", {}, Entry::Folder},
+        {"pipe.ttf", {}, Entry::Pipe},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const fs::path path = folder.path() / c.name;
-        if (c.written) testsupport::WriteFile(path, std::string(c.bytes.begin(), c.bytes.end()));
+        switch (c.entry) {
+            case Entry::None: break;
+            case Entry::File: testsupport::WriteFile(path, std::string(c.bytes.begin(), c.bytes.end())); break;
+            case Entry::Folder: fs::create_directory(path); break;
+            case Entry::Pipe: ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); break;
+        }
         LoadedFonts fonts(path);
         EXPECT_NE(fonts.ui.defaultFont, nullptr);
         EXPECT_EQ(fonts.ui.titleFont, nullptr);
@@ -117,8 +130,10 @@ TEST(MenuFonts, AMissingOrRefusedFontLeavesTheBuiltInFontWithOneLine) {
 // 16-bit map, so that font draws as it should. Under the wrong location format it opens the
 // font but reads the glyphs from the wrong places, inside the glyph table only: many come
 // out empty or fail, and the font is turned away. Neither reads outside the file, not even in
-// the frames that draw the screens' texts after.
-TEST(MenuFonts, DamagesThatOnceCrashedTheStartUpLoadSafely) {
+// the frames that draw the screens' texts after. The last two once passed for good fonts and
+// showed a menu without a title or labels (glyphs without ink) or with each label's letters
+// on top of one another (no advances); they are turned away too.
+TEST(MenuFonts, DamagedFontsLoadSafelyAndThoseThatCannotDrawTheLettersAreTurnedAway) {
     testsupport::TempFolder folder;
     const FontBytes game = ReadFont(kGameFont);
     const struct {
@@ -128,6 +143,8 @@ TEST(MenuFonts, DamagesThatOnceCrashedTheStartUpLoadSafely) {
     } cases[] = {
         {"overlong-groups.ttf", testsupport::WithOverlongCharacterGroups(game), true},
         {"short-locations.ttf", testsupport::WithShortGlyphLocations(game), false},
+        {"outlines-past-the-end.ttf", testsupport::WithGlyphOutlinesPastTheEnd(game), false},
+        {"no-advances.ttf", testsupport::WithoutHorizontalAdvances(game), false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

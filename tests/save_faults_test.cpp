@@ -206,6 +206,18 @@ TEST(SaveFaults, ATableThatCannotBeReadIsNeverSavedOver) {
     EXPECT_EQ(ReadFile(folder.path() / "highscores.dat"), kTable);
 }
 
+// The reason is the failing read's own, not whatever errno holds once the text is parsed,
+// and settings that could not be read are not saved over.
+TEST(SaveFaults, SettingsThatCannotBeReadStopTheLoadWithTheReadsReason) {
+    SettingsFolder game;
+    const ProbeRun run = RunProbe(game.bin, {"save-config"}, {"read-error", "saved.ini"});
+    EXPECT_EQ(run.exitStatus, 1) << Diagnostics(run);
+    EXPECT_EQ(run.standardError,
+              "../saved.ini: cannot be read: Input/output error (removing ../saved.ini returns to the settings of "
+              "../defaults.ini)\n");
+    EXPECT_EQ(ReadFile(game.saved), kSavedSettings);
+}
+
 // A player who keeps the files elsewhere and links them in keeps the links.
 TEST(SaveLinks, ALinkedFileIsReplacedBehindItsLink) {
     TempFolder folder;
