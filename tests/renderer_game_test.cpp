@@ -119,14 +119,19 @@ TEST_F(GameFolderTest, AMissingEmptyOrBrokenShaderStopsTheGameWithStatusOneAndAL
         const char* key;
         const char* file;
         const char* consoleLines;
+        const char* consoleEnd;  // how standard output ends
         const char* reason;
     };
     const Case cases[] = {
         {"vertex", "../missing.hlsl", "ERROR: File \"../missing.hlsl\" Not Found!\nVertex Shader Errors : \n",
+         "Vertex Shader Errors : \nthe shader source is empty\n",
          "Fatal error: vertex shader \"../missing.hlsl\" is missing or empty\n"},
         {"vertex", "../empty.hlsl", "ERROR: File \"../empty.hlsl\" Not Found!\nVertex Shader Errors : \n",
+         "Vertex Shader Errors : \nthe shader source is empty\n",
          "Fatal error: vertex shader \"../empty.hlsl\" is missing or empty\n"},
-        {"pixel", "../broken.hlsl", "Fragment Shader Errors : \nmain.frag:1: error",
+        // The compiler's message keeps its own line end, and the console adds one: a blank line.
+        // The reason on standard error is one line without it.
+        {"pixel", "../broken.hlsl", "Fragment Shader Errors : \nmain.frag:1: error", "\n\n",
          "Fatal error: pixel shader \"../broken.hlsl\" does not compile: main.frag:1: error"},
     };
     const fs::path defaults = game.root() / "defaults.ini";
@@ -139,7 +144,12 @@ TEST_F(GameFolderTest, AMissingEmptyOrBrokenShaderStopsTheGameWithStatusOneAndAL
         ASSERT_TRUE(run.exited);
         EXPECT_EQ(run.exitStatus, 1) << run.standardOutput << run.standardError;
         EXPECT_NE(run.standardOutput.find(c.consoleLines), std::string::npos) << run.standardOutput;
+        const std::string end = c.consoleEnd;
+        EXPECT_TRUE(run.standardOutput.size() >= end.size() &&
+                    run.standardOutput.compare(run.standardOutput.size() - end.size(), end.size(), end) == 0)
+            << run.standardOutput;
         EXPECT_NE(run.standardError.find(c.reason), std::string::npos) << run.standardError;
+        EXPECT_EQ(run.standardError.find("\n\n"), std::string::npos) << run.standardError;
         EXPECT_EQ(run.standardOutput.find("[Cleanup]"), std::string::npos) << run.standardOutput;
     }
 }
