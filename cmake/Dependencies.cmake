@@ -7,6 +7,8 @@ find_package(Vulkan REQUIRED)
 find_package(nlohmann_json CONFIG REQUIRED)
 find_package(X11 REQUIRED)
 pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
+# SPIRV-Cross's C interface, for reading what a compiled shader declares.
+find_package(spirv_cross_c_shared CONFIG REQUIRED)
 
 # shaderc's pkg-config file leaves glslang unresolved; the combined archive plus glslang's
 # static parts is the set that links and runs.
@@ -18,4 +20,4 @@ target_link_libraries(vexbane_shaderc INTERFACE
 add_library(vexbane_deps INTERFACE)
 target_link_libraries(vexbane_deps INTERFACE
   SDL2::SDL2 SDL2_mixer::SDL2_mixer Vulkan::Vulkan nlohmann_json::nlohmann_json
-  PkgConfig::HTTPLIB vexbane_shaderc ${X11_LIBRARIES} Threads::Threads)
+  PkgConfig::HTTPLIB vexbane_shaderc spirv-cross-c-shared ${X11_LIBRARIES} Threads::Threads)

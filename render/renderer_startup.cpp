@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -23,6 +24,7 @@
 #include "render/hlsl_compiler.h"
 #include "render/menu_fonts.h"
 #include "render/renderer_systems.h"
+#include "render/shader_interface.h"
 
 namespace {
 
@@ -199,6 +201,12 @@ void InitVulkanRenderer(entt::registry& registry, entt::entity entity) {
         const HlslCompiler compiler;
         vertexWords = CompileShader(compiler, settings.vertexShader, ShaderStage::Vertex);
         pixelWords = CompileShader(compiler, settings.pixelShader, ShaderStage::Pixel);
+    }
+    // A shader that compiles but declares what the pipeline lacks would crash the driver when
+    // the pipeline is made, or draw nothing: it stops here like one that does not compile.
+    if (const std::optional<ShaderMisfit> misfit = FindShaderMisfit(vertexWords, pixelWords)) {
+        const std::string& path = misfit->stage == ShaderStage::Vertex ? settings.vertexShader : settings.pixelShader;
+        StopWithFatalError(ShaderName(misfit->stage, path) + " " + misfit->reason);
     }
     renderer.vertexShader = CreateShaderModule(renderer.device, vertexWords);
     renderer.fragmentShader = CreateShaderModule(renderer.device, pixelWords);
