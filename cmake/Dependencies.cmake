@@ -10,12 +10,7 @@ pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
 # SPIRV-Cross's C interface, for reading what a compiled shader declares.
 find_package(spirv_cross_c_shared CONFIG REQUIRED)
 
-# shaderc's pkg-config file leaves glslang unresolved; the combined archive plus glslang's
-# static parts is the set that links and runs.
-add_library(vexbane_shaderc INTERFACE)
-target_link_libraries(vexbane_shaderc INTERFACE
-  -Wl,--start-group shaderc_combined glslang MachineIndependent GenericCodeGen OSDependent
-  OGLCompiler SPIRV HLSL SPIRV-Tools-opt SPIRV-Tools -Wl,--end-group Threads::Threads)
+include(${CMAKE_CURRENT_LIST_DIR}/Shaderc.cmake)
 
 add_library(vexbane_deps INTERFACE)
 target_link_libraries(vexbane_deps INTERFACE
