@@ -2,6 +2,7 @@
 // compares it with the pipeline's layout.
 #include "render/shader_interface.h"
 
+#include <spirv-tools/libspirv.h>
 #include <spirv_cross/spirv_cross_c.h>
 
 #include <algorithm>
@@ -283,7 +284,25 @@ Reason CheckPixelInputs(const Module& pixel, const Module& vertex) {
     return {};
 }
 
+// The reflection reads what it is given on trust, and so would the driver: a module goes no
+// further unless SPIR-V's own validator passes it for the Vulkan version the renderer uses.
+Reason Validate(const std::vector<uint32_t>& words) {
+    spv_context tools = spvContextCreate(SPV_ENV_VULKAN_1_0);
+    if (tools == nullptr) return "could not be validated: out of memory";
+    spv_diagnostic diagnostic = nullptr;
+    const spv_result_t result = spvValidateBinary(tools, words.data(), words.size(), &diagnostic);
+    Reason reason;
+    if (result != SPV_SUCCESS) {
+        reason = "is not a valid SPIR-V module";
+        if (diagnostic != nullptr && diagnostic->error != nullptr) reason += std::string(": ") + diagnostic->error;
+    }
+    spvDiagnosticDestroy(diagnostic);
+    spvContextDestroy(tools);
+    return reason;
+}
+
 Reason Reflect(spvc_context context, const std::vector<uint32_t>& words, ShaderStage stage, Module& module) {
+    if (Reason invalid = Validate(words); !invalid.empty()) return invalid;
     spvc_parsed_ir ir = nullptr;
     if (spvc_context_parse_spirv(context, words.data(), words.size(), &ir) != SPVC_SUCCESS ||
         spvc_context_create_compiler(context, SPVC_BACKEND_NONE, ir, SPVC_CAPTURE_MODE_TAKE_OWNERSHIP,

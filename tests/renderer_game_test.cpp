@@ -113,11 +113,13 @@ TEST_F(GameFolderTest, TheGameDrawsAndShutsDownOnACloseRequestWithoutValidationM
 // signal) and a line on standard error naming the file. Redirected, standard output is
 // block-buffered (a file like a pipe): the console lines must be flushed before the stop. So
 // does one that compiles but does not fit the pipeline, where the driver would crash (a set or
-// a descriptor type the layout does not have) or nothing would be drawn (a blank file).
+// a descriptor type the layout does not have) or nothing would be drawn (a blank file), and
+// one the compiler itself crashes on (an entry point's parameter without a name).
 TEST_F(GameFolderTest, AMissingEmptyBrokenOrMisfitShaderStopsTheGameWithStatusOneAndALineNamingIt) {
     std::ofstream(game.root() / "empty.hlsl");
     std::ofstream(game.root() / "broken.hlsl") << "float4 main( : SV_TARGET { return 1; }\n";
     std::ofstream(game.root() / "blank.hlsl") << "  \n\n    \n";
+    std::ofstream(game.root() / "crashing.hlsl") << "float4 main(float3) : SV_TARGET { return 1; }\n";
     std::ofstream(game.root() / "texture.hlsl")
         << "[[vk::binding(0, 3)]] Texture2D picture;\n[[vk::binding(1, 3)]] SamplerState smooth;\n"
            "float4 main(float4 at : SV_POSITION) : SV_TARGET { return picture.Sample(smooth, at.xy); }\n";
@@ -141,6 +143,8 @@ TEST_F(GameFolderTest, AMissingEmptyBrokenOrMisfitShaderStopsTheGameWithStatusOn
         // The reason on standard error is one line without it.
         {"pixel", "../broken.hlsl", "Fragment Shader Errors : \nmain.frag:1: error", "\n\n",
          "Fatal error: pixel shader \"../broken.hlsl\" does not compile: main.frag:1: error"},
+        {"pixel", "../crashing.hlsl", "Fragment Shader Errors : \nthe shader compiler crashed on this source", "\n\n",
+         "Fatal error: pixel shader \"../crashing.hlsl\" does not compile: the shader compiler crashed on this source"},
         {"pixel", "../texture.hlsl", nullptr, "",
          "Fatal error: pixel shader \"../texture.hlsl\" declares a sampled image at set 3, binding 0, which the "
          "pipeline does not have\n"},

@@ -143,7 +143,8 @@ TEST(ShaderInterface, AShaderThatDoesNotFitThePipelineIsTurnedAwayWithWhatDoesNo
     }
 }
 
-// The words handed over need not be a module of the stage they stand for.
+// The words handed over need not be a module of the stage they stand for, nor SPIR-V at all:
+// the validator turns those away before the reflection reads them.
 TEST(ShaderInterface, WordsThatAreNoModuleOfTheirStageAreTurnedAway) {
     const std::vector<uint32_t> vertex = Compiled(ShippedSource(ShaderStage::Vertex), ShaderStage::Vertex);
     const std::vector<uint32_t> pixel = Compiled(ShippedSource(ShaderStage::Pixel), ShaderStage::Pixel);
@@ -164,7 +165,7 @@ TEST(ShaderInterface, WordsThatAreNoModuleOfTheirStageAreTurnedAway) {
         misfit = FindShaderMisfit(vertex, words);
         ASSERT_TRUE(misfit.has_value());
         EXPECT_EQ(misfit->stage, ShaderStage::Pixel);
-        EXPECT_EQ(misfit->reason.rfind("is not a SPIR-V module that can be read: ", 0), 0u) << misfit->reason;
+        EXPECT_EQ(misfit->reason.rfind("is not a valid SPIR-V module", 0), 0u) << misfit->reason;
     }
 }
 
