@@ -7,15 +7,12 @@ find_package(Vulkan REQUIRED)
 find_package(nlohmann_json CONFIG REQUIRED)
 find_package(X11 REQUIRED)
 pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
+# SPIRV-Cross's C interface, for reading what a compiled shader declares.
+find_package(spirv_cross_c_shared CONFIG REQUIRED)
 
-# shaderc's pkg-config file leaves glslang unresolved; the combined archive plus glslang's
-# static parts is the set that links and runs.
-add_library(vexbane_shaderc INTERFACE)
-target_link_libraries(vexbane_shaderc INTERFACE
-  -Wl,--start-group shaderc_combined glslang MachineIndependent GenericCodeGen OSDependent
-  OGLCompiler SPIRV HLSL SPIRV-Tools-opt SPIRV-Tools -Wl,--end-group Threads::Threads)
+include(${CMAKE_CURRENT_LIST_DIR}/Shaderc.cmake)
 
 add_library(vexbane_deps INTERFACE)
 target_link_libraries(vexbane_deps INTERFACE
   SDL2::SDL2 SDL2_mixer::SDL2_mixer Vulkan::Vulkan nlohmann_json::nlohmann_json
-  PkgConfig::HTTPLIB vexbane_shaderc ${X11_LIBRARIES} Threads::Threads)
+  PkgConfig::HTTPLIB vexbane_shaderc spirv-cross-c-shared ${X11_LIBRARIES} Threads::Threads)

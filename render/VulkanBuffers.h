@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "render/pipeline_layout.h"
+
 void ConnectBufferSystems(entt::registry& registry);
 
 void UploadVertices(entt::registry& registry, entt::entity entity);
@@ -32,7 +34,3 @@ void MakeDefaultSceneData(entt::registry& registry, entt::entity entity);
 
 // The capacity after doubling until it holds `needed` records (never below `capacity`).
 uint64_t GrowInstanceCapacity(uint64_t capacity, uint64_t needed);
-
-// Size in bytes of one instance record and of the scene block as the shaders read them.
-constexpr uint64_t kInstanceRecordSize = 144;
-constexpr uint64_t kSceneDataSize = 192;

@@ -1,9 +1,11 @@
 // The one graphics pipeline of the meshes and its per-image descriptor sets.
+#include <iterator>
 #include <vector>
 
 #include "GW/GWindow.h"
 #include "components/DRAW.h"
 #include "render/VulkanBuffers.h"
+#include "render/pipeline_layout.h"
 #include "render/renderer_systems.h"
 
 void CreateDescriptorResources(entt::registry& registry, entt::entity entity) {
@@ -12,28 +14,21 @@ void CreateDescriptorResources(entt::registry& registry, entt::entity entity) {
     renderer.surface.QueryImageCount(imageCount);
     renderer.descriptorSets.resize(imageCount, VK_NULL_HANDLE);
 
-    VkDescriptorSetLayoutBinding bindings[2]{};
-    bindings[0].binding = 0;
-    bindings[0].descriptorType = VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER;
-    bindings[0].descriptorCount = 1;
-    bindings[0].stageFlags = VK_SHADER_STAGE_VERTEX_BIT | VK_SHADER_STAGE_FRAGMENT_BIT;
-    bindings[1].binding = 1;
-    bindings[1].descriptorType = VK_DESCRIPTOR_TYPE_STORAGE_BUFFER;
-    bindings[1].descriptorCount = 1;
-    bindings[1].stageFlags = VK_SHADER_STAGE_VERTEX_BIT | VK_SHADER_STAGE_FRAGMENT_BIT;
+    constexpr uint32_t bindingCount = std::size(kDescriptorBindings);
     VkDescriptorSetLayoutCreateInfo layoutInfo{};
     layoutInfo.sType = VK_STRUCTURE_TYPE_DESCRIPTOR_SET_LAYOUT_CREATE_INFO;
-    layoutInfo.bindingCount = 2;
-    layoutInfo.pBindings = bindings;
+    layoutInfo.bindingCount = bindingCount;
+    layoutInfo.pBindings = kDescriptorBindings;
     VkResultCheck(vkCreateDescriptorSetLayout(renderer.device, &layoutInfo, nullptr, &renderer.descriptorSetLayout),
                   "vkCreateDescriptorSetLayout");
 
-    VkDescriptorPoolSize sizes[2] = {{VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, imageCount},
-                                     {VK_DESCRIPTOR_TYPE_STORAGE_BUFFER, imageCount}};
+    VkDescriptorPoolSize sizes[bindingCount]{};
+    for (uint32_t i = 0; i < bindingCount; ++i)
+        sizes[i] = {kDescriptorBindings[i].descriptorType, kDescriptorBindings[i].descriptorCount * imageCount};
     VkDescriptorPoolCreateInfo poolInfo{};
     poolInfo.sType = VK_STRUCTURE_TYPE_DESCRIPTOR_POOL_CREATE_INFO;
     poolInfo.maxSets = imageCount;
-    poolInfo.poolSizeCount = 2;
+    poolInfo.poolSizeCount = bindingCount;
     poolInfo.pPoolSizes = sizes;
     VkResultCheck(vkCreateDescriptorPool(renderer.device, &poolInfo, nullptr, &renderer.descriptorPool),
                   "vkCreateDescriptorPool");
@@ -68,9 +63,9 @@ void CreateDescriptorResources(entt::registry& registry, entt::entity entity) {
             w = {};
             w.sType = VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET;
             w.dstSet = rendererNow.descriptorSets[i];
-            w.dstBinding = 0;
-            w.descriptorCount = 1;
-            w.descriptorType = VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER;
+            w.dstBinding = kSceneBlockBinding.binding;
+            w.descriptorCount = kSceneBlockBinding.descriptorCount;
+            w.descriptorType = kSceneBlockBinding.descriptorType;
             w.pBufferInfo = &uniformInfo;
         }
         if (instanceInfo.buffer) {
@@ -78,9 +73,9 @@ void CreateDescriptorResources(entt::registry& registry, entt::entity entity) {
             w = {};
             w.sType = VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET;
             w.dstSet = rendererNow.descriptorSets[i];
-            w.dstBinding = 1;
-            w.descriptorCount = 1;
-            w.descriptorType = VK_DESCRIPTOR_TYPE_STORAGE_BUFFER;
+            w.dstBinding = kInstanceRecordsBinding.binding;
+            w.descriptorCount = kInstanceRecordsBinding.descriptorCount;
+            w.descriptorType = kInstanceRecordsBinding.descriptorType;
             w.pBufferInfo = &instanceInfo;
         }
         if (rendererNow.descriptorSets[i] && writeCount > 0)
@@ -98,27 +93,20 @@ void CreateGraphicsPipeline(entt::registry& registry, entt::entity entity) {
         stages[0].sType = VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO;
         stages[0].stage = VK_SHADER_STAGE_VERTEX_BIT;
         stages[0].module = renderer.vertexShader;
-        stages[0].pName = "main";
+        stages[0].pName = kShaderEntryPoint;
         stages[1] = {};
         stages[1].sType = VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO;
         stages[1].stage = VK_SHADER_STAGE_FRAGMENT_BIT;
         stages[1].module = renderer.fragmentShader;
-        stages[1].pName = "main";
+        stages[1].pName = kShaderEntryPoint;
     }
 
-    // One H2B vertex of 36 bytes: position, uv (the third texture coordinate is not fed), normal.
-    VkVertexInputBindingDescription binding{0, 36, VK_VERTEX_INPUT_RATE_VERTEX};
-    VkVertexInputAttributeDescription attributes[3] = {
-        {0, 0, VK_FORMAT_R32G32B32_SFLOAT, 0},
-        {1, 0, VK_FORMAT_R32G32_SFLOAT, 12},
-        {2, 0, VK_FORMAT_R32G32B32_SFLOAT, 24},
-    };
     VkPipelineVertexInputStateCreateInfo vertexInput{};
     vertexInput.sType = VK_STRUCTURE_TYPE_PIPELINE_VERTEX_INPUT_STATE_CREATE_INFO;
     vertexInput.vertexBindingDescriptionCount = 1;
-    vertexInput.pVertexBindingDescriptions = &binding;
-    vertexInput.vertexAttributeDescriptionCount = 3;
-    vertexInput.pVertexAttributeDescriptions = attributes;
+    vertexInput.pVertexBindingDescriptions = &kVertexBinding;
+    vertexInput.vertexAttributeDescriptionCount = std::size(kVertexAttributes);
+    vertexInput.pVertexAttributeDescriptions = kVertexAttributes;
 
     VkPipelineInputAssemblyStateCreateInfo assembly{};
 
@@ -167,16 +155,18 @@ void CreateGraphicsPipeline(entt::registry& registry, entt::entity entity) {
     depth.maxDepthBounds = 1.0f;
     depth.stencilTestEnable = VK_FALSE;
 
-    VkPipelineColorBlendAttachmentState blendAttachment{};
-    blendAttachment.blendEnable = VK_FALSE;
-    blendAttachment.colorWriteMask =
-        VK_COLOR_COMPONENT_R_BIT | VK_COLOR_COMPONENT_G_BIT | VK_COLOR_COMPONENT_B_BIT | VK_COLOR_COMPONENT_A_BIT;
+    VkPipelineColorBlendAttachmentState blendAttachments[kColourAttachmentCount]{};
+    for (VkPipelineColorBlendAttachmentState& blendAttachment : blendAttachments) {
+        blendAttachment.blendEnable = VK_FALSE;
+        blendAttachment.colorWriteMask =
+            VK_COLOR_COMPONENT_R_BIT | VK_COLOR_COMPONENT_G_BIT | VK_COLOR_COMPONENT_B_BIT | VK_COLOR_COMPONENT_A_BIT;
+    }
     VkPipelineColorBlendStateCreateInfo blend{};
     blend.sType = VK_STRUCTURE_TYPE_PIPELINE_COLOR_BLEND_STATE_CREATE_INFO;
     blend.logicOpEnable = VK_FALSE;
     blend.logicOp = VK_LOGIC_OP_COPY;
-    blend.attachmentCount = 1;
-    blend.pAttachments = &blendAttachment;
+    blend.attachmentCount = kColourAttachmentCount;
+    blend.pAttachments = blendAttachments;
 
     // Viewport and scissor follow the window every frame, so the pipeline never needs a rebuild.
     VkDynamicState dynamicStates[2] = {VK_DYNAMIC_STATE_VIEWPORT, VK_DYNAMIC_STATE_SCISSOR};

@@ -2,14 +2,16 @@
 // UI library with its fonts and Vulkan back end, and the background texture.
 #include <imgui.h>
 #include <imgui_impl_vulkan.h>
-#include <shaderc/shaderc.h>
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "GW/GCore.h"
 #include "GW/GFile.h"
@@ -19,38 +21,47 @@
 #include "components/DRAW.h"
 #include "components/UI.h"
 #include "components/UTIL.h"
+#include "render/hlsl_compiler.h"
 #include "render/menu_fonts.h"
 #include "render/renderer_systems.h"
+#include "render/shader_interface.h"
 
 namespace {
 
-// Compiles one HLSL source file into a shader module; a missing, empty or failed compilation
-// is fatal, because a renderer without its shaders would run on and draw nothing.
-VkShaderModule CompileShader(shaderc_compiler_t compiler, shaderc_compile_options_t options, VkDevice device,
-                             const std::string& path, shaderc_shader_kind kind, const char* inputName,
-                             const char* errorHeader, const char* stage) {
+// How a start-up stop names a shader: `pixel shader "../Shaders/PixelShader.hlsl"`.
+std::string ShaderName(ShaderStage stage, const std::string& path) {
+    return std::string(stage == ShaderStage::Vertex ? "vertex shader" : "pixel shader") + " \"" + path + "\"";
+}
+
+// Compiles one HLSL source file into SPIR-V; a missing, empty or failed compilation is fatal,
+// because a renderer without its shaders would run on and draw nothing.
+std::vector<uint32_t> CompileShader(const HlslCompiler& compiler, const std::string& path, ShaderStage stage) {
     const std::string source = ReadTextFile(path);
-    const std::string named = std::string(stage) + " \"" + path + "\"";
+    const char* errorHeader =
+        stage == ShaderStage::Vertex ? "Vertex Shader Errors : \n" : "Fragment Shader Errors : \n";
     if (source.empty()) {
-        StopWithMessage(std::string(errorHeader) + "the shader source is empty\n", named + " is missing or empty");
+        StopWithMessage(std::string(errorHeader) + "the shader source is empty\n",
+                        ShaderName(stage, path) + " is missing or empty");
     }
-    shaderc_compilation_result_t result =
-        shaderc_compile_into_spv(compiler, source.c_str(), source.size(), kind, inputName, "main", options);
-    if (shaderc_result_get_compilation_status(result) != shaderc_compilation_status_success ||
-        shaderc_result_get_length(result) == 0) {
-        std::string compilerMessage = shaderc_result_get_error_message(result);
-        shaderc_result_release(result);
-        while (!compilerMessage.empty() && compilerMessage.back() == '\n') compilerMessage.pop_back();
-        StopWithMessage(std::string(errorHeader) + compilerMessage + "\n",
-                        named + " does not compile: " + compilerMessage);
+    HlslCompiler::Result compiled = compiler.Compile(source, stage);
+    if (compiled.words.empty()) {
+        // The console keeps the compiler's message as it gave it, its own line end included; the
+        // one-line reason goes without it.
+        std::string oneLine = compiled.errors;
+        while (!oneLine.empty() && oneLine.back() == '\n') oneLine.pop_back();
+        StopWithMessage(std::string(errorHeader) + compiled.errors + "\n",
+                        ShaderName(stage, path) + " does not compile: " + oneLine);
     }
+    return std::move(compiled.words);
+}
+
+VkShaderModule CreateShaderModule(VkDevice device, const std::vector<uint32_t>& words) {
     VkShaderModuleCreateInfo info{};
     info.sType = VK_STRUCTURE_TYPE_SHADER_MODULE_CREATE_INFO;
-    info.codeSize = shaderc_result_get_length(result);
-    info.pCode = reinterpret_cast<const uint32_t*>(shaderc_result_get_bytes(result));
+    info.codeSize = words.size() * sizeof(uint32_t);
+    info.pCode = words.data();
     VkShaderModule module = VK_NULL_HANDLE;
     VkResultCheck(vkCreateShaderModule(device, &info, nullptr, &module), "vkCreateShaderModule");
-    shaderc_result_release(result);
     return module;
 }
 
@@ -185,18 +196,20 @@ void InitVulkanRenderer(entt::registry& registry, entt::entity entity) {
     renderer.surface.QueryVkPhysicalDevice(renderer.physicalDevice);
     renderer.surface.QueryVkRenderPass(renderer.renderPass);
 
-    shaderc_compiler_t compiler = shaderc_compiler_initialize();
-    shaderc_compile_options_t options = shaderc_compile_options_initialize();
-    shaderc_compile_options_set_source_language(options, shaderc_source_language_hlsl);
-    shaderc_compile_options_set_invert_y(options, false);
-    renderer.vertexShader =
-        CompileShader(compiler, options, renderer.device, settings.vertexShader, shaderc_vertex_shader, "main.vert",
-                      "Vertex Shader Errors : \n", "vertex shader");
-    renderer.fragmentShader =
-        CompileShader(compiler, options, renderer.device, settings.pixelShader, shaderc_fragment_shader, "main.frag",
-                      "Fragment Shader Errors : \n", "pixel shader");
-    shaderc_compile_options_release(options);
-    shaderc_compiler_release(compiler);
+    std::vector<uint32_t> vertexWords, pixelWords;
+    {
+        const HlslCompiler compiler;
+        vertexWords = CompileShader(compiler, settings.vertexShader, ShaderStage::Vertex);
+        pixelWords = CompileShader(compiler, settings.pixelShader, ShaderStage::Pixel);
+    }
+    // A shader that compiles but declares what the pipeline lacks would crash the driver when
+    // the pipeline is made, or draw nothing: it stops here like one that does not compile.
+    if (const std::optional<ShaderMisfit> misfit = FindShaderMisfit(vertexWords, pixelWords)) {
+        const std::string& path = misfit->stage == ShaderStage::Vertex ? settings.vertexShader : settings.pixelShader;
+        StopWithFatalError(ShaderName(misfit->stage, path) + " " + misfit->reason);
+    }
+    renderer.vertexShader = CreateShaderModule(renderer.device, vertexWords);
+    renderer.fragmentShader = CreateShaderModule(renderer.device, pixelWords);
 
     CreateGraphicsPipeline(registry, entity);
     // The pipeline's emplacements may have moved the record: look it up again.

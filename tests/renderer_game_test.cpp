@@ -111,23 +111,48 @@ TEST_F(GameFolderTest, TheGameDrawsAndShutsDownOnACloseRequestWithoutValidationM
 
 // A shader that cannot be had leaves nothing to run: the game stops with status 1 (not a
 // signal) and a line on standard error naming the file. Redirected, standard output is
-// block-buffered (a file like a pipe): the console lines must be flushed before the stop.
-TEST_F(GameFolderTest, AMissingEmptyOrBrokenShaderStopsTheGameWithStatusOneAndALineNamingIt) {
+// block-buffered (a file like a pipe): the console lines must be flushed before the stop. So
+// does one that compiles but does not fit the pipeline, where the driver would crash (a set or
+// a descriptor type the layout does not have) or nothing would be drawn (a blank file), and
+// one the compiler itself crashes on (an entry point's parameter without a name).
+TEST_F(GameFolderTest, AMissingEmptyBrokenOrMisfitShaderStopsTheGameWithStatusOneAndALineNamingIt) {
     std::ofstream(game.root() / "empty.hlsl");
     std::ofstream(game.root() / "broken.hlsl") << "float4 main( : SV_TARGET { return 1; }\n";
+    std::ofstream(game.root() / "blank.hlsl") << "  \n\n    \n";
+    std::ofstream(game.root() / "crashing.hlsl") << "float4 main(float3) : SV_TARGET { return 1; }\n";
+    std::ofstream(game.root() / "texture.hlsl")
+        << "[[vk::binding(0, 3)]] Texture2D picture;\n[[vk::binding(1, 3)]] SamplerState smooth;\n"
+           "float4 main(float4 at : SV_POSITION) : SV_TARGET { return picture.Sample(smooth, at.xy); }\n";
+    std::ofstream(game.root() / "writable.hlsl") << "[[vk::binding(0, 0)]] RWStructuredBuffer<float4> colours;\n"
+                                                    "float4 main() : SV_TARGET { return colours[0]; }\n";
     struct Case {
         const char* key;
         const char* file;
-        const char* consoleLines;
+        const char* consoleLines;  // none: no compiler header at all
+        const char* consoleEnd;  // how standard output ends
         const char* reason;
     };
     const Case cases[] = {
         {"vertex", "../missing.hlsl", "ERROR: File \"../missing.hlsl\" Not Found!\nVertex Shader Errors : \n",
+         "Vertex Shader Errors : \nthe shader source is empty\n",
          "Fatal error: vertex shader \"../missing.hlsl\" is missing or empty\n"},
         {"vertex", "../empty.hlsl", "ERROR: File \"../empty.hlsl\" Not Found!\nVertex Shader Errors : \n",
+         "Vertex Shader Errors : \nthe shader source is empty\n",
          "Fatal error: vertex shader \"../empty.hlsl\" is missing or empty\n"},
-        {"pixel", "../broken.hlsl", "Fragment Shader Errors : \nmain.frag:1: error",
+        // The compiler's message keeps its own line end, and the console adds one: a blank line.
+        // The reason on standard error is one line without it.
+        {"pixel", "../broken.hlsl", "Fragment Shader Errors : \nmain.frag:1: error", "\n\n",
          "Fatal error: pixel shader \"../broken.hlsl\" does not compile: main.frag:1: error"},
+        {"pixel", "../crashing.hlsl", "Fragment Shader Errors : \nthe shader compiler crashed on this source", "\n\n",
+         "Fatal error: pixel shader \"../crashing.hlsl\" does not compile: the shader compiler crashed on this source"},
+        {"pixel", "../texture.hlsl", nullptr, "",
+         "Fatal error: pixel shader \"../texture.hlsl\" declares a sampled image at set 3, binding 0, which the "
+         "pipeline does not have\n"},
+        {"pixel", "../writable.hlsl", nullptr, "",
+         "Fatal error: pixel shader \"../writable.hlsl\" declares a storage buffer at set 0, binding 0, where the "
+         "pipeline has a uniform buffer\n"},
+        {"vertex", "../blank.hlsl", nullptr, "", "Fatal error: vertex shader \"../blank.hlsl\" writes no position\n"},
+        {"pixel", "../blank.hlsl", nullptr, "", "Fatal error: pixel shader \"../blank.hlsl\" writes no colour\n"},
     };
     const fs::path defaults = game.root() / "defaults.ini";
     const std::string shippedSettings = testsupport::ReadFile(defaults);
@@ -138,8 +163,15 @@ TEST_F(GameFolderTest, AMissingEmptyOrBrokenShaderStopsTheGameWithStatusOneAndAL
         const testsupport::GameRun run = testsupport::RunGame(game, /*closeWindow=*/false);
         ASSERT_TRUE(run.exited);
         EXPECT_EQ(run.exitStatus, 1) << run.standardOutput << run.standardError;
-        EXPECT_NE(run.standardOutput.find(c.consoleLines), std::string::npos) << run.standardOutput;
+        EXPECT_EQ(run.standardOutput.find(c.consoleLines ? c.consoleLines : "Shader Errors") != std::string::npos,
+                  c.consoleLines != nullptr)
+            << run.standardOutput;
+        const std::string end = c.consoleEnd;
+        EXPECT_TRUE(run.standardOutput.size() >= end.size() &&
+                    run.standardOutput.compare(run.standardOutput.size() - end.size(), end.size(), end) == 0)
+            << run.standardOutput;
         EXPECT_NE(run.standardError.find(c.reason), std::string::npos) << run.standardError;
+        EXPECT_EQ(run.standardError.find("\n\n"), std::string::npos) << run.standardError;
         EXPECT_EQ(run.standardOutput.find("[Cleanup]"), std::string::npos) << run.standardOutput;
     }
 }

@@ -1,7 +1,7 @@
 // Writes the starting corpus of every fuzz target: a few small valid inputs of each reader
 // and a few near misses, generated here so no binary file is kept in the repository. The font
 // seeds start from two fonts of Debian's packages: the game's menu font (TrueType outlines)
-// and one with CFF outlines.
+// and one with CFF outlines; the shader seeds from the game's own shaders in assets/.
 //     vexbane_fuzz_seeds <corpus folder> <menu font> <CFF font>   (one folder per target inside it)
 #include <cstdint>
 #include <filesystem>
@@ -184,6 +184,26 @@ std::vector<Bytes> FontSeeds(const fs::path& menuFontPath, const fs::path& cffFo
             Bytes(small.begin(), small.begin() + static_cast<std::ptrdiff_t>(small.size() / 2))};
 }
 
+// A stage byte (even: vertex, odd: pixel), then HLSL source: the shipped shaders, and a few
+// that compile but do not fit.
+std::vector<Bytes> ShaderSeeds() {
+    auto shipped = [](const char* file) {
+        std::ifstream in(fs::path(VEXBANE_ASSETS_DIR) / file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    const char vertex = 0, pixel = 1;
+    return {
+        FromText(vertex + shipped("VertexShader.hlsl")),
+        FromText(pixel + shipped("PixelShader.hlsl")),
+        FromText(pixel +
+                 std::string("[[vk::binding(0, 3)]] Texture2D t;\n[[vk::binding(1, 3)]] SamplerState s;\n"
+                             "float4 main(float4 p : SV_POSITION) : SV_TARGET { return t.Sample(s, p.xy); }\n")),
+        FromText(vertex + std::string("float4 main(int3 p : POSITION) : SV_POSITION { return float4(p, 1); }\n")),
+        FromText(pixel + std::string("int4 main([[vk::location(6)]] float3 c : COLOR) : SV_TARGET1 { return 1; }\n")),
+        FromText(vertex + std::string("  \n\n   \n")),
+    };
+}
+
 void WriteSeeds(const fs::path& folder, const std::vector<Bytes>& seeds) {
     fs::create_directories(folder);
     for (std::size_t i = 0; i < seeds.size(); ++i) {
@@ -218,5 +238,6 @@ int main(int argc, char** argv) {
     WriteSeeds(corpus / "fuzz_high_scores", HighScoreSeeds());
     WriteSeeds(corpus / "fuzz_leaderboard_reply", ReplySeeds());
     WriteSeeds(corpus / "fuzz_printable_reply", PrinterSeeds());
+    WriteSeeds(corpus / "fuzz_shader_interface", ShaderSeeds());
     return 0;
 }

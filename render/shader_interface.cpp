@@ -1,0 +1,352 @@
+// Reads what each module declares through SPIRV-Cross's reflection (no code is generated) and
+// compares it with the pipeline's layout.
+#include "render/shader_interface.h"
+
+#include <spirv-tools/libspirv.h>
+#include <spirv_cross/spirv_cross_c.h>
+
+#include <algorithm>
+#include <cstring>
+#include <iterator>
+#include <memory>
+
+namespace {
+
+// What does not fit; empty when everything does.
+using Reason = std::string;
+
+struct ContextDeleter {
+    void operator()(spvc_context context) const { spvc_context_destroy(context); }
+};
+using Context = std::unique_ptr<spvc_context_s, ContextDeleter>;
+
+// One parsed module; its reflection lives in the context.
+struct Module {
+    spvc_compiler compiler = nullptr;
+    spvc_resources resources = nullptr;
+};
+
+// The vertex-input check compares a shader's inputs with 32-bit float attributes only.
+constexpr bool EveryAttributeIsFloat32() {
+    for (const VkVertexInputAttributeDescription& attribute : kVertexAttributes) {
+        if (attribute.format != VK_FORMAT_R32_SFLOAT && attribute.format != VK_FORMAT_R32G32_SFLOAT &&
+            attribute.format != VK_FORMAT_R32G32B32_SFLOAT && attribute.format != VK_FORMAT_R32G32B32A32_SFLOAT)
+            return false;
+    }
+    return true;
+}
+static_assert(EveryAttributeIsFloat32(), "a vertex attribute of another format needs its own type check");
+
+std::vector<spvc_reflected_resource> Resources(const Module& module, spvc_resource_type type) {
+    const spvc_reflected_resource* list = nullptr;
+    size_t count = 0;
+    if (spvc_resources_get_resource_list_for_type(module.resources, type, &list, &count) != SPVC_SUCCESS) return {};
+    return std::vector<spvc_reflected_resource>(list, list + count);
+}
+
+bool WritesBuiltin(const Module& module, SpvBuiltIn builtin) {
+    const spvc_reflected_builtin_resource* list = nullptr;
+    size_t count = 0;
+    if (spvc_resources_get_builtin_resource_list_for_type(module.resources, SPVC_BUILTIN_RESOURCE_TYPE_STAGE_OUTPUT,
+                                                          &list, &count) != SPVC_SUCCESS)
+        return false;
+    return std::any_of(list, list + count,
+                       [&](const spvc_reflected_builtin_resource& output) { return output.builtin == builtin; });
+}
+
+unsigned Decoration(const Module& module, const spvc_reflected_resource& resource, SpvDecoration decoration) {
+    return spvc_compiler_get_decoration(module.compiler, resource.id, decoration);
+}
+
+spvc_type Type(const Module& module, spvc_type_id id) { return spvc_compiler_get_type_handle(module.compiler, id); }
+
+// As HLSL spells it: "float3", "int", "float4x4", "float2[3]".
+std::string TypeName(spvc_type type) {
+    if (!type) return "unknown";
+    std::string name;
+    switch (spvc_type_get_basetype(type)) {
+        case SPVC_BASETYPE_BOOLEAN: name = "bool"; break;
+        case SPVC_BASETYPE_INT8: name = "int8_t"; break;
+        case SPVC_BASETYPE_UINT8: name = "uint8_t"; break;
+        case SPVC_BASETYPE_INT16: name = "int16_t"; break;
+        case SPVC_BASETYPE_UINT16: name = "uint16_t"; break;
+        case SPVC_BASETYPE_INT32: name = "int"; break;
+        case SPVC_BASETYPE_UINT32: name = "uint"; break;
+        case SPVC_BASETYPE_INT64: name = "int64_t"; break;
+        case SPVC_BASETYPE_UINT64: name = "uint64_t"; break;
+        case SPVC_BASETYPE_FP16: name = "half"; break;
+        case SPVC_BASETYPE_FP32: name = "float"; break;
+        case SPVC_BASETYPE_FP64: name = "double"; break;
+        case SPVC_BASETYPE_STRUCT: name = "struct"; break;
+        default: name = "opaque"; break;
+    }
+    const unsigned rows = spvc_type_get_vector_size(type), columns = spvc_type_get_columns(type);
+    if (columns > 1) {
+        name += std::to_string(rows) + "x" + std::to_string(columns);
+    } else if (rows > 1) {
+        name += std::to_string(rows);
+    }
+    for (unsigned d = 0; d < spvc_type_get_num_array_dimensions(type); ++d) {
+        name += "[";
+        if (spvc_type_array_dimension_is_literal(type, d) && spvc_type_get_array_dimension(type, d) > 0)
+            name += std::to_string(spvc_type_get_array_dimension(type, d));
+        name += "]";
+    }
+    return name;
+}
+
+bool IsFloat32Vector(spvc_type type) {
+    return type && spvc_type_get_basetype(type) == SPVC_BASETYPE_FP32 && spvc_type_get_columns(type) == 1 &&
+           spvc_type_get_num_array_dimensions(type) == 0;
+}
+
+// What the pixel shader reads at a location is what the vertex shader writes there, or its
+// first components.
+bool ReadsWhatIsWritten(spvc_type read, spvc_type written) {
+    if (!read || !written || spvc_type_get_basetype(read) != spvc_type_get_basetype(written) ||
+        spvc_type_get_bit_width(read) != spvc_type_get_bit_width(written) ||
+        spvc_type_get_columns(read) != spvc_type_get_columns(written) ||
+        spvc_type_get_vector_size(read) > spvc_type_get_vector_size(written) ||
+        spvc_type_get_num_array_dimensions(read) != spvc_type_get_num_array_dimensions(written))
+        return false;
+    for (unsigned d = 0; d < spvc_type_get_num_array_dimensions(read); ++d) {
+        if (spvc_type_get_array_dimension(read, d) != spvc_type_get_array_dimension(written, d)) return false;
+    }
+    return true;
+}
+
+const char* DescriptorName(VkDescriptorType type) {
+    switch (type) {
+        case VK_DESCRIPTOR_TYPE_SAMPLER: return "sampler";
+        case VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER: return "combined image sampler";
+        case VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE: return "sampled image";
+        case VK_DESCRIPTOR_TYPE_STORAGE_IMAGE: return "storage image";
+        case VK_DESCRIPTOR_TYPE_UNIFORM_TEXEL_BUFFER: return "uniform texel buffer";
+        case VK_DESCRIPTOR_TYPE_STORAGE_TEXEL_BUFFER: return "storage texel buffer";
+        case VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER: return "uniform buffer";
+        case VK_DESCRIPTOR_TYPE_STORAGE_BUFFER: return "storage buffer";
+        case VK_DESCRIPTOR_TYPE_INPUT_ATTACHMENT: return "input attachment";
+        case VK_DESCRIPTOR_TYPE_ACCELERATION_STRUCTURE_KHR: return "acceleration structure";
+        default: return "descriptor";
+    }
+}
+
+std::string WithArticle(const std::string& noun) { return (noun[0] == 'a' || noun[0] == 'i' ? "an " : "a ") + noun; }
+
+// The descriptor type a resource of one of the reflection's lists takes; a typed buffer
+// (HLSL Buffer<T>, RWBuffer<T>) is an image of the buffer dimension to SPIR-V.
+VkDescriptorType DescriptorType(const Module& module, spvc_resource_type list,
+                                const spvc_reflected_resource& resource) {
+    const spvc_type base = Type(module, resource.base_type_id);
+    const bool texelBuffer = base && spvc_type_get_image_dimension(base) == SpvDimBuffer;
+    switch (list) {
+        case SPVC_RESOURCE_TYPE_UNIFORM_BUFFER: return VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER;
+        case SPVC_RESOURCE_TYPE_STORAGE_BUFFER: return VK_DESCRIPTOR_TYPE_STORAGE_BUFFER;
+        case SPVC_RESOURCE_TYPE_SUBPASS_INPUT: return VK_DESCRIPTOR_TYPE_INPUT_ATTACHMENT;
+        case SPVC_RESOURCE_TYPE_STORAGE_IMAGE:
+            return texelBuffer ? VK_DESCRIPTOR_TYPE_STORAGE_TEXEL_BUFFER : VK_DESCRIPTOR_TYPE_STORAGE_IMAGE;
+        case SPVC_RESOURCE_TYPE_SAMPLED_IMAGE:
+            return texelBuffer ? VK_DESCRIPTOR_TYPE_UNIFORM_TEXEL_BUFFER : VK_DESCRIPTOR_TYPE_COMBINED_IMAGE_SAMPLER;
+        case SPVC_RESOURCE_TYPE_SEPARATE_IMAGE:
+            return texelBuffer ? VK_DESCRIPTOR_TYPE_UNIFORM_TEXEL_BUFFER : VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE;
+        case SPVC_RESOURCE_TYPE_SEPARATE_SAMPLERS: return VK_DESCRIPTOR_TYPE_SAMPLER;
+        case SPVC_RESOURCE_TYPE_ACCELERATION_STRUCTURE: return VK_DESCRIPTOR_TYPE_ACCELERATION_STRUCTURE_KHR;
+        default: return VK_DESCRIPTOR_TYPE_MAX_ENUM;
+    }
+}
+
+// How many descriptors the variable takes: 1, or an array's size; 0 for an array whose size
+// is not fixed in the module.
+uint64_t DescriptorCount(spvc_type type) {
+    if (!type) return 0;
+    uint64_t count = 1;
+    for (unsigned d = 0; d < spvc_type_get_num_array_dimensions(type); ++d) {
+        if (!spvc_type_array_dimension_is_literal(type, d)) return 0;
+        count *= spvc_type_get_array_dimension(type, d);
+        if (count > UINT32_MAX) return 0;
+    }
+    return count;
+}
+
+// The renderer fills the scene block with 192 bytes: a larger block reads past it.
+Reason CheckSceneBlock(const Module& module, const spvc_reflected_resource& resource, const std::string& where) {
+    size_t size = 0;
+    const spvc_type block = Type(module, resource.base_type_id);
+    if (!block || spvc_compiler_get_declared_struct_size(module.compiler, block, &size) != SPVC_SUCCESS)
+        return "declares a uniform buffer at " + where + " whose size cannot be read";
+    if (size > kSceneDataSize)
+        return "declares a uniform buffer of " + std::to_string(size) + " bytes at " + where +
+               ", where the scene block has " + std::to_string(kSceneDataSize);
+    return {};
+}
+
+// The renderer writes one 144-byte record per instance: records of another size are read from
+// the wrong places, and past the end of the buffer.
+Reason CheckInstanceRecords(const Module& module, const spvc_reflected_resource& resource, const std::string& where) {
+    const spvc_type block = Type(module, resource.base_type_id);
+    const spvc_type member = block && spvc_type_get_num_member_types(block) == 1
+                                 ? Type(module, spvc_type_get_member_type(block, 0))
+                                 : nullptr;
+    unsigned stride = 0;
+    const bool oneArrayOfRecords =
+        member && spvc_type_get_num_array_dimensions(member) == 1 && spvc_type_array_dimension_is_literal(member, 0) &&
+        spvc_type_get_array_dimension(member, 0) == 0 &&
+        spvc_compiler_type_struct_member_array_stride(module.compiler, block, 0, &stride) == SPVC_SUCCESS;
+    if (!oneArrayOfRecords)
+        return "declares a storage buffer at " + where + " that is not an array of instance records";
+    if (stride != kInstanceRecordSize)
+        return "declares a storage buffer of " + std::to_string(stride) + "-byte records at " + where +
+               ", where the instance records have " + std::to_string(kInstanceRecordSize) + " bytes";
+    return {};
+}
+
+Reason CheckDescriptors(const Module& module) {
+    constexpr spvc_resource_type descriptorLists[] = {
+        SPVC_RESOURCE_TYPE_UNIFORM_BUFFER,    SPVC_RESOURCE_TYPE_STORAGE_BUFFER,
+        SPVC_RESOURCE_TYPE_SUBPASS_INPUT,     SPVC_RESOURCE_TYPE_STORAGE_IMAGE,
+        SPVC_RESOURCE_TYPE_SAMPLED_IMAGE,     SPVC_RESOURCE_TYPE_SEPARATE_IMAGE,
+        SPVC_RESOURCE_TYPE_SEPARATE_SAMPLERS, SPVC_RESOURCE_TYPE_ACCELERATION_STRUCTURE};
+    for (spvc_resource_type list : descriptorLists) {
+        for (const spvc_reflected_resource& resource : Resources(module, list)) {
+            const unsigned set = Decoration(module, resource, SpvDecorationDescriptorSet);
+            const unsigned binding = Decoration(module, resource, SpvDecorationBinding);
+            const VkDescriptorType type = DescriptorType(module, list, resource);
+            const std::string where = "set " + std::to_string(set) + ", binding " + std::to_string(binding);
+            const auto fixed = std::find_if(
+                std::begin(kDescriptorBindings), std::end(kDescriptorBindings),
+                [&](const VkDescriptorSetLayoutBinding& b) { return set == kDescriptorSet && b.binding == binding; });
+            if (fixed == std::end(kDescriptorBindings))
+                return "declares " + WithArticle(DescriptorName(type)) + " at " + where +
+                       ", which the pipeline does not have";
+            if (fixed->descriptorType != type)
+                return "declares " + WithArticle(DescriptorName(type)) + " at " + where + ", where the pipeline has " +
+                       WithArticle(DescriptorName(fixed->descriptorType));
+            if (DescriptorCount(Type(module, resource.type_id)) != fixed->descriptorCount)
+                return "declares an array of " + std::string(DescriptorName(type)) + "s at " + where +
+                       ", where the pipeline has " + std::to_string(fixed->descriptorCount);
+            Reason reason;
+            if (binding == kSceneBlockBinding.binding) reason = CheckSceneBlock(module, resource, where);
+            if (binding == kInstanceRecordsBinding.binding) reason = CheckInstanceRecords(module, resource, where);
+            if (!reason.empty()) return reason;
+        }
+    }
+    if (!Resources(module, SPVC_RESOURCE_TYPE_PUSH_CONSTANT).empty())
+        return "declares a push-constant block, which the pipeline does not have";
+    return {};
+}
+
+Reason CheckVertexInterface(const Module& module) {
+    for (const spvc_reflected_resource& input : Resources(module, SPVC_RESOURCE_TYPE_STAGE_INPUT)) {
+        const unsigned location = Decoration(module, input, SpvDecorationLocation);
+        const std::string at = "location " + std::to_string(location);
+        if (std::none_of(std::begin(kVertexAttributes), std::end(kVertexAttributes),
+                         [&](const VkVertexInputAttributeDescription& a) { return a.location == location; }))
+            return "reads a vertex input at " + at + ", which the pipeline does not feed";
+        const spvc_type type = Type(module, input.type_id);
+        if (!IsFloat32Vector(type))
+            return "reads a vertex input of type " + TypeName(type) + " at " + at +
+                   ", where the pipeline feeds 32-bit floats";
+    }
+    if (!WritesBuiltin(module, SpvBuiltInPosition)) return "writes no position";
+    return {};
+}
+
+Reason CheckColour(const Module& module) {
+    bool writesColour = false;
+    for (const spvc_reflected_resource& output : Resources(module, SPVC_RESOURCE_TYPE_STAGE_OUTPUT)) {
+        const unsigned location = Decoration(module, output, SpvDecorationLocation);
+        const std::string at = "location " + std::to_string(location);
+        if (location >= kColourAttachmentCount)
+            return "writes a colour at " + at + ", which the pipeline has no attachment for";
+        const spvc_type type = Type(module, output.type_id);
+        if (!IsFloat32Vector(type))
+            return "writes a colour of type " + TypeName(type) + " at " + at +
+                   ", where the attachment takes 32-bit floats";
+        writesColour = true;
+    }
+    return writesColour ? Reason() : Reason("writes no colour");
+}
+
+Reason CheckPixelInputs(const Module& pixel, const Module& vertex) {
+    const std::vector<spvc_reflected_resource> written = Resources(vertex, SPVC_RESOURCE_TYPE_STAGE_OUTPUT);
+    for (const spvc_reflected_resource& input : Resources(pixel, SPVC_RESOURCE_TYPE_STAGE_INPUT)) {
+        const unsigned location = Decoration(pixel, input, SpvDecorationLocation);
+        const std::string at = "location " + std::to_string(location);
+        const auto output = std::find_if(written.begin(), written.end(), [&](const spvc_reflected_resource& o) {
+            return Decoration(vertex, o, SpvDecorationLocation) == location;
+        });
+        if (output == written.end()) return "reads an input at " + at + ", which the vertex shader does not write";
+        const spvc_type read = Type(pixel, input.type_id), wrote = Type(vertex, output->type_id);
+        if (!ReadsWhatIsWritten(read, wrote))
+            return "reads an input of type " + TypeName(read) + " at " + at + ", where the vertex shader writes " +
+                   TypeName(wrote);
+    }
+    return {};
+}
+
+// The reflection reads what it is given on trust, and so would the driver: a module goes no
+// further unless SPIR-V's own validator passes it for the Vulkan version the renderer uses.
+Reason Validate(const std::vector<uint32_t>& words) {
+    spv_context tools = spvContextCreate(SPV_ENV_VULKAN_1_0);
+    if (tools == nullptr) return "could not be validated: out of memory";
+    spv_diagnostic diagnostic = nullptr;
+    const spv_result_t result = spvValidateBinary(tools, words.data(), words.size(), &diagnostic);
+    Reason reason;
+    if (result != SPV_SUCCESS) {
+        reason = "is not a valid SPIR-V module";
+        if (diagnostic != nullptr && diagnostic->error != nullptr) reason += std::string(": ") + diagnostic->error;
+    }
+    spvDiagnosticDestroy(diagnostic);
+    spvContextDestroy(tools);
+    return reason;
+}
+
+Reason Reflect(spvc_context context, const std::vector<uint32_t>& words, ShaderStage stage, Module& module) {
+    if (Reason invalid = Validate(words); !invalid.empty()) return invalid;
+    spvc_parsed_ir ir = nullptr;
+    if (spvc_context_parse_spirv(context, words.data(), words.size(), &ir) != SPVC_SUCCESS ||
+        spvc_context_create_compiler(context, SPVC_BACKEND_NONE, ir, SPVC_CAPTURE_MODE_TAKE_OWNERSHIP,
+                                     &module.compiler) != SPVC_SUCCESS)
+        return std::string("is not a SPIR-V module that can be read: ") + spvc_context_get_last_error_string(context);
+    // What the driver runs is the entry point of the pipeline's name for the stage; the
+    // reflection then sees what that entry point declares. Setting one that is not there
+    // throws through the C interface, so it is looked up first.
+    const bool vertex = stage == ShaderStage::Vertex;
+    const SpvExecutionModel model = vertex ? SpvExecutionModelVertex : SpvExecutionModelFragment;
+    const spvc_entry_point* entryPoints = nullptr;
+    size_t entryPointCount = 0;
+    if (spvc_compiler_get_entry_points(module.compiler, &entryPoints, &entryPointCount) != SPVC_SUCCESS ||
+        std::none_of(entryPoints, entryPoints + entryPointCount,
+                     [&](const spvc_entry_point& e) {
+                         return e.execution_model == model && std::strcmp(e.name, kShaderEntryPoint) == 0;
+                     }) ||
+        spvc_compiler_set_entry_point(module.compiler, kShaderEntryPoint, model) != SPVC_SUCCESS)
+        return std::string("has no ") + (vertex ? "vertex" : "pixel") + " entry point \"" + kShaderEntryPoint + "\"";
+    if (spvc_compiler_create_shader_resources(module.compiler, &module.resources) != SPVC_SUCCESS)
+        return std::string("is not a SPIR-V module that can be read: ") + spvc_context_get_last_error_string(context);
+    return {};
+}
+
+}  // namespace
+
+std::optional<ShaderMisfit> FindShaderMisfit(const std::vector<uint32_t>& vertexWords,
+                                             const std::vector<uint32_t>& pixelWords) {
+    spvc_context created = nullptr;
+    if (spvc_context_create(&created) != SPVC_SUCCESS)
+        return ShaderMisfit{ShaderStage::Vertex, "could not be read: out of memory"};
+    const Context context(created);
+
+    Module vertex;
+    Reason reason = Reflect(context.get(), vertexWords, ShaderStage::Vertex, vertex);
+    if (reason.empty()) reason = CheckDescriptors(vertex);
+    if (reason.empty()) reason = CheckVertexInterface(vertex);
+    if (!reason.empty()) return ShaderMisfit{ShaderStage::Vertex, reason};
+
+    Module pixel;
+    reason = Reflect(context.get(), pixelWords, ShaderStage::Pixel, pixel);
+    if (reason.empty()) reason = CheckDescriptors(pixel);
+    if (reason.empty()) reason = CheckColour(pixel);
+    if (reason.empty()) reason = CheckPixelInputs(pixel, vertex);
+    if (!reason.empty()) return ShaderMisfit{ShaderStage::Pixel, reason};
+    return std::nullopt;
+}

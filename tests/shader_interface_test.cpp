@@ -1,0 +1,172 @@
+// The shader check against the pipeline's layout, on small HLSL texts compiled as the game
+// compiles its shaders: the shipped pair fits, and each kind of misfit is turned away with a
+// reason naming what does not fit (before a driver would crash on it or draw nothing).
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "render/hlsl_compiler.h"
+#include "render/shader_interface.h"
+#include "support/temp_folder.h"
+
+namespace {
+
+std::vector<uint32_t> Compiled(const std::string& source, ShaderStage stage) {
+    static const HlslCompiler compiler;
+    HlslCompiler::Result result = compiler.Compile(source, stage);
+    EXPECT_FALSE(result.words.empty()) << result.errors << source;
+    return result.words;
+}
+
+const std::string& ShippedSource(ShaderStage stage) {
+    static const std::string vertex = testsupport::ReadFile(VEXBANE_SOURCE_DIR "/assets/VertexShader.hlsl");
+    static const std::string pixel = testsupport::ReadFile(VEXBANE_SOURCE_DIR "/assets/PixelShader.hlsl");
+    return stage == ShaderStage::Vertex ? vertex : pixel;
+}
+
+// The shader of one stage checked with the shipped shader of the other.
+std::optional<ShaderMisfit> CheckWithShipped(const std::string& source, ShaderStage stage) {
+    const bool vertex = stage == ShaderStage::Vertex;
+    const std::vector<uint32_t> words = Compiled(source, stage);
+    const std::vector<uint32_t> other = Compiled(ShippedSource(vertex ? ShaderStage::Pixel : ShaderStage::Vertex),
+                                                 vertex ? ShaderStage::Pixel : ShaderStage::Vertex);
+    return vertex ? FindShaderMisfit(words, other) : FindShaderMisfit(other, words);
+}
+
+TEST(ShaderInterface, TheShippedShadersAndLeanerOnesThatStayWithinThePipelineFit) {
+    struct Case {
+        const char* what;
+        ShaderStage stage;
+        const char* source;
+    };
+    const Case cases[] = {
+        {"the shipped vertex shader", ShaderStage::Vertex, ShippedSource(ShaderStage::Vertex).c_str()},
+        {"the shipped pixel shader", ShaderStage::Pixel, ShippedSource(ShaderStage::Pixel).c_str()},
+        // Reads one attribute, binds nothing, writes only the position and what the pixel shader reads.
+        {"a vertex shader of the position alone", ShaderStage::Vertex,
+         "struct Out { float4 p : SV_POSITION; [[vk::location(0)]] float3 a : A; [[vk::location(1)]] float3 b : B;\n"
+         "  [[vk::location(2)]] nointerpolation float3 c : C; [[vk::location(3)]] nointerpolation float3 d : D;\n"
+         "  [[vk::location(4)]] nointerpolation float4 e : E; [[vk::location(5)]] nointerpolation float3 f : F; };\n"
+         "Out main([[vk::location(2)]] float3 normal : NORMAL) {\n"
+         "  Out o = (Out)0; o.p = float4(normal, 1); return o; }\n"},
+        // Reads the first components of what the vertex shader writes, and a smaller scene block.
+        {"a pixel shader of a prefix", ShaderStage::Pixel,
+         "[[vk::binding(0, 0)]] cbuffer Scene { float4 sunDirection; };\n"
+         "float4 main([[vk::location(4)]] nointerpolation float2 specular : SPECULAR) : SV_TARGET {\n"
+         "  return float4(specular, sunDirection.x, 1); }\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::optional<ShaderMisfit> misfit = CheckWithShipped(c.source, c.stage);
+        EXPECT_FALSE(misfit.has_value()) << misfit->reason;
+    }
+}
+
+TEST(ShaderInterface, AShaderThatDoesNotFitThePipelineIsTurnedAwayWithWhatDoesNotFit) {
+    struct Case {
+        ShaderStage stage;
+        const char* source;
+        const char* reason;
+    };
+    const Case cases[] = {
+        // Descriptors: a set the layout does not have, another type than the binding's, an array,
+        // buffers laid out otherwise than the renderer fills them, push constants.
+        {ShaderStage::Pixel,
+         "[[vk::binding(0, 3)]] Texture2D picture;\n"
+         "[[vk::binding(1, 3)]] SamplerState smooth;\n"
+         "float4 main(float4 at : SV_POSITION) : SV_TARGET { return picture.Sample(smooth, at.xy); }\n",
+         "declares a sampled image at set 3, binding 0, which the pipeline does not have"},
+        {ShaderStage::Pixel,
+         "[[vk::binding(0, 0)]] RWStructuredBuffer<float4> colours;\n"
+         "float4 main() : SV_TARGET { return colours[0]; }\n",
+         "declares a storage buffer at set 0, binding 0, where the pipeline has a uniform buffer"},
+        {ShaderStage::Vertex,
+         "[[vk::binding(1, 0)]] Texture2D heights;\n"
+         "float4 main(float3 p : POSITION) : SV_POSITION { return heights.Load(int3(0, 0, 0)) + p.x; }\n",
+         "declares a sampled image at set 0, binding 1, where the pipeline has a storage buffer"},
+        {ShaderStage::Vertex,
+         "struct Scene { float4 sun; };\n"
+         "[[vk::binding(0, 0)]] ConstantBuffer<Scene> scenes[2];\n"
+         "float4 main(float3 p : POSITION) : SV_POSITION { return scenes[1].sun + p.x; }\n",
+         "declares an array of uniform buffers at set 0, binding 0, where the pipeline has 1"},
+        {ShaderStage::Pixel,
+         "[[vk::binding(0, 0)]] cbuffer Scene { float4 values[13]; };\n"
+         "float4 main() : SV_TARGET { return values[12]; }\n",
+         "declares a uniform buffer of 208 bytes at set 0, binding 0, where the scene block has 192"},
+        {ShaderStage::Vertex,
+         "[[vk::binding(1, 0)]] StructuredBuffer<float4x4> records;\n"
+         "float4 main(float3 p : POSITION, uint i : SV_InstanceID) : SV_POSITION {\n"
+         "  return mul(float4(p, 1), records[i]); }\n",
+         "declares a storage buffer of 64-byte records at set 0, binding 1, where the instance records have 144 bytes"},
+        {ShaderStage::Vertex,
+         "[[vk::binding(1, 0)]] ByteAddressBuffer records;\n"
+         "float4 main(float3 p : POSITION, uint i : SV_InstanceID) : SV_POSITION {\n"
+         "  return asfloat(records.Load4(i * 16)) + p.x; }\n",
+         "declares a storage buffer of 4-byte records at set 0, binding 1, where the instance records have 144 bytes"},
+        {ShaderStage::Pixel,
+         "struct Tint { float4 colour; };\n"
+         "[[vk::push_constant]] ConstantBuffer<Tint> tint;\n"
+         "float4 main() : SV_TARGET { return tint.colour; }\n",
+         "declares a push-constant block, which the pipeline does not have"},
+        // Vertex inputs the pipeline does not feed, or feeds with floats.
+        {ShaderStage::Vertex, "float4 main([[vk::location(3)]] float3 p : POSITION) : SV_POSITION { return p.xyzz; }\n",
+         "reads a vertex input at location 3, which the pipeline does not feed"},
+        {ShaderStage::Vertex, "float4 main(int3 p : POSITION) : SV_POSITION { return float4(p, 1); }\n",
+         "reads a vertex input of type int3 at location 0, where the pipeline feeds 32-bit floats"},
+        // Pixel inputs the vertex shader does not write as read.
+        {ShaderStage::Pixel, "float4 main([[vk::location(6)]] float3 c : COLOR) : SV_TARGET { return c.xyzz; }\n",
+         "reads an input at location 6, which the vertex shader does not write"},
+        {ShaderStage::Pixel, "float4 main([[vk::location(0)]] float4 c : COLOR) : SV_TARGET { return c; }\n",
+         "reads an input of type float4 at location 0, where the vertex shader writes float3"},
+        {ShaderStage::Pixel,
+         "float4 main([[vk::location(2)]] nointerpolation int3 c : COLOR) : SV_TARGET { return c.xyzz; }\n",
+         "reads an input of type int3 at location 2, where the vertex shader writes float3"},
+        // What each stage must write, and a file of nothing but blanks, which compiles to an
+        // entry point that does nothing.
+        {ShaderStage::Vertex, "void main(float3 p : POSITION) {}\n", "writes no position"},
+        {ShaderStage::Vertex, "  \n\n   \n\t\n", "writes no position"},
+        {ShaderStage::Pixel, "  \n\n   \n\t\n", "writes no colour"},
+        {ShaderStage::Pixel, "float main() : SV_DEPTH { return 0.5; }\n", "writes no colour"},
+        {ShaderStage::Pixel, "float4 main() : SV_TARGET1 { return 1; }\n",
+         "writes a colour at location 1, which the pipeline has no attachment for"},
+        {ShaderStage::Pixel, "int4 main() : SV_TARGET { return 1; }\n",
+         "writes a colour of type int4 at location 0, where the attachment takes 32-bit floats"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.source);
+        const std::optional<ShaderMisfit> misfit = CheckWithShipped(c.source, c.stage);
+        ASSERT_TRUE(misfit.has_value());
+        EXPECT_EQ(misfit->stage, c.stage);
+        EXPECT_EQ(misfit->reason, c.reason);
+    }
+}
+
+// The words handed over need not be a module of the stage they stand for, nor SPIR-V at all:
+// the validator turns those away before the reflection reads them.
+TEST(ShaderInterface, WordsThatAreNoModuleOfTheirStageAreTurnedAway) {
+    const std::vector<uint32_t> vertex = Compiled(ShippedSource(ShaderStage::Vertex), ShaderStage::Vertex);
+    const std::vector<uint32_t> pixel = Compiled(ShippedSource(ShaderStage::Pixel), ShaderStage::Pixel);
+
+    std::optional<ShaderMisfit> misfit = FindShaderMisfit(vertex, vertex);
+    ASSERT_TRUE(misfit.has_value());
+    EXPECT_EQ(misfit->stage, ShaderStage::Pixel);
+    EXPECT_EQ(misfit->reason, "has no pixel entry point \"main\"");
+
+    misfit = FindShaderMisfit(pixel, pixel);
+    ASSERT_TRUE(misfit.has_value());
+    EXPECT_EQ(misfit->stage, ShaderStage::Vertex);
+    EXPECT_EQ(misfit->reason, "has no vertex entry point \"main\"");
+
+    for (const std::vector<uint32_t>& words :
+         {std::vector<uint32_t>{}, std::vector<uint32_t>(vertex.begin(), vertex.begin() + 3),
+          std::vector<uint32_t>(64, 0xdeadbeef)}) {
+        misfit = FindShaderMisfit(vertex, words);
+        ASSERT_TRUE(misfit.has_value());
+        EXPECT_EQ(misfit->stage, ShaderStage::Pixel);
+        EXPECT_EQ(misfit->reason.rfind("is not a valid SPIR-V module", 0), 0u) << misfit->reason;
+    }
+}
+
+}  // namespace
