@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <string>
 #include <vector>
 
 #include <entt/entt.hpp>
@@ -96,8 +97,41 @@ TEST_F(GameWindowTest, OpensWithItsSizeAndTitle) {
     EXPECT_TRUE(SDL_GetWindowFlags(window.GetSDLWindow()) & SDL_WINDOW_RESIZABLE);
 
     EXPECT_EQ(GW::SYSTEM::GWindow().PumpMessages(), GW::GReturn::EMPTY_PROXY);
-    GW::SYSTEM::GWindow unused;
-    EXPECT_EQ(unused.Init(0, 0, 0, 100, GW::SYSTEM::GWindowStyle::WINDOWEDBORDERED), GW::GReturn::INVALID_ARGUMENT);
+}
+
+// SDL refuses sides beyond 16384 with a message that names neither side; the window layer
+// says which side it was and what it takes.
+TEST_F(GameWindowTest, SidesFromOneTo16384AreTakenAndOthersRefusedWithTheSideNamed) {
+    struct Case {
+        int width, height;
+        const char* failure;  // empty: opens
+    };
+    const Case cases[] = {
+        {1, 1, ""},
+        {16384, 64, ""},
+        {64, 16384, ""},
+        {0, 64, "width 0 is not between 1 and 16384"},
+        {-5, 64, "width -5 is not between 1 and 16384"},
+        {16385, 64, "width 16385 is not between 1 and 16384"},
+        {64, 100000, "height 100000 is not between 1 and 16384"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+        GW::SYSTEM::GWindow window;
+        const GW::GReturn result = window.Init(0, 0, c.width, c.height, GW::SYSTEM::GWindowStyle::WINDOWEDBORDERED);
+        EXPECT_EQ(window.InitFailure(), c.failure);
+        if (*c.failure != '\0') {
+            EXPECT_EQ(result, GW::GReturn::INVALID_ARGUMENT);
+            EXPECT_FALSE(window.IsOpen());
+            continue;
+        }
+        ASSERT_EQ(result, GW::GReturn::SUCCESS);
+        unsigned width = 0, height = 0;
+        window.QueryClientWidth(width);
+        window.QueryClientHeight(height);
+        EXPECT_EQ(width, static_cast<unsigned>(c.width));
+        EXPECT_EQ(height, static_cast<unsigned>(c.height));
+    }
 }
 
 TEST_F(GameWindowTest, CloseRequestRunsListenersThenReportsTheWindowGone) {
