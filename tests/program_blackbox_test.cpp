@@ -172,7 +172,9 @@ TEST(GameProgram, StartUpErrorsEndWithTheirFatalLineWithoutShutdownOrSave) {
          "between 1 and 16384\n",
          "Failed to create window\n"},
         {"no display", false, [](const std::string& text) { return text; },
-         "Fatal error: the game window could not be created: ", "Failed to create window\n"},
+         "Fatal error: the game window could not be created: SDL video could not start: no display to open the "
+         "window on: DISPLAY is not set\n",
+         "Failed to create window\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

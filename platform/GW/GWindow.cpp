@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <iostream>
 #include <map>
 #include <string>
@@ -118,6 +119,19 @@ Uint32 StyleFlags(GWindowStyle style, bool& known) {
     return 0;
 }
 
+// Empty when SDL's video runs on a display. SDL falls back to a driver without a screen
+// when no display can be opened; then this names the display it could not open.
+std::string MissingDisplay() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const bool screenless =
+        driver != nullptr && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
+    const char* chosen = SDL_getenv("SDL_VIDEODRIVER");
+    if (!screenless || (chosen != nullptr && *chosen != '\0')) return std::string();
+    const char* display = SDL_getenv("DISPLAY");
+    if (display == nullptr || *display == '\0') return "no display to open the window on: DISPLAY is not set";
+    return std::string("the display \"") + display + "\" (DISPLAY) could not be opened";
+}
+
 }  // namespace
 
 bool GWindow::State::NothingToShow() const {
@@ -161,6 +175,11 @@ GReturn GWindow::Init(int x, int y, int width, int height, GWindowStyle style) {
         return fail(std::string("SDL video could not start: ") + SDL_GetError());
     }
     state->videoStarted = true;
+    // Otherwise the window would be made off screen and fail later for want of Vulkan, with
+    // a message that never names the display.
+    if (const std::string missing = MissingDisplay(); !missing.empty()) {
+        return fail("SDL video could not start: " + missing);
+    }
     // SDL_WINDOW_VULKAN: the renderer creates its Vulkan surface on this window.
     state->window = SDL_CreateWindow("", x, y, width, height, styleFlags | SDL_WINDOW_SHOWN | SDL_WINDOW_VULKAN);
     if (state->window == nullptr) return fail(std::string("SDL could not create the window: ") + SDL_GetError());

@@ -37,15 +37,18 @@ public:
     // Opens a window whose client area is width x height pixels with its top-left corner at
     // (x, y). FAILURE when there is no display or SDL cannot create the window (the reason
     // goes to standard error); INVALID_ARGUMENT for a side outside [kSmallestWindowSide,
-    // kLargestWindowSide] or an unknown style.
+    // kLargestWindowSide] or an unknown style. SDL's video starting without a screen (its
+    // offscreen or dummy driver, its fallback when no display opens) counts as no display,
+    // unless SDL_VIDEODRIVER asked for that driver.
     GReturn Init(int x, int y, int width, int height, GWindowStyle style);
     GReturn Init(int x, int y, int width, int height, int style) {
         return Init(x, y, width, height, static_cast<GWindowStyle>(style));
     }
     GReturn Create(int x, int y, int width, int height, GWindowStyle style) { return Init(x, y, width, height, style); }
 
-    // Why the last Init of this handle failed, as one line for the player, e.g. 'width 0 is
-    // not between 1 and 16384'; empty after a success.
+    // Why the last Init of this handle failed, as one line for the player, e.g. 'SDL video
+    // could not start: no display to open the window on: DISPLAY is not set'; empty after a
+    // success.
     const std::string& InitFailure() const { return initFailure_; }
 
     GReturn SetTitle(const std::string& utf8Title);
