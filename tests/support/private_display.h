@@ -35,8 +35,10 @@ public:
             // Without these each large frame costs many times more inside Xvfb.
             ::setenv("GLIBC_TUNABLES", "glibc.malloc.mmap_threshold=33554432:glibc.malloc.trim_threshold=268435456", 1);
             const std::string fd = std::to_string(numberPipe[1]);
+            // -noreset: a server that resets when its last client leaves refuses the clients
+            // that connect meanwhile.
             ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screenSize.c_str(), "-nolisten", "tcp",
-                     static_cast<char*>(nullptr));
+                     "-noreset", static_cast<char*>(nullptr));
             ::_exit(127);
         }
         ::close(numberPipe[1]);
