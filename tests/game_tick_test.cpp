@@ -8,6 +8,7 @@
 #include "game/player.h"
 #include "game/virus_seeding.h"
 #include "game_test_world.h"
+#include "support/ini_text.h"
 #include "support/temp_folder.h"
 #include "temporary_work_dir.h"
 
@@ -327,5 +328,28 @@ TEST(GameFlow, AGridSideOutOfRangeNamesTheFileItWasReadFrom) {
             ADD_FAILURE() << "was accepted";
         } catch (const std::out_of_range& error) { EXPECT_EQ(std::string(error.what()), c.error); }
         testing::internal::GetCapturedStdout();
+    }
+}
+
+// A fall speed that is not greater than 0.001 rows a second falls at that speed: the packet
+// stays where it entered. A NaN fails every comparison, so a check for "at most 0.001" let it
+// through, and the packet dropped a row each tick and filled the board in seconds.
+TEST(GameTick, AFallSpeedNotAboveTheSlowestKeepsThePacketAtItsEntry) {
+    for (const char* fallSpeed : {"nan", "-nan", "0", "-2", "0.001"}) {
+        SCOPED_TRACE(fallSpeed);
+        TemporaryWorkDir dir;
+        GameTestWorld world(testsupport::WithIniValue(kSmallGameIni, "Gameplay", "fallSpeed", fallSpeed));
+        testing::internal::CaptureStdout();
+        world.Play();
+        world.Tick();
+        const PacketSnapshot entered = Snapshot(world);
+        // The soft drop's factor of ten leaves a NaN a NaN and the others below a row in 10 s.
+        world.SetKey(UTIL::InputCode::DOWN, true);
+        world.Ticks(300);
+        testing::internal::GetCapturedStdout();
+        ASSERT_TRUE(world.registry.ctx().contains<GAME::ActivePacket>());
+        EXPECT_EQ(Snapshot(world).leftRow, entered.leftRow);
+        EXPECT_EQ(Snapshot(world).rightRow, entered.rightRow);
+        EXPECT_FALSE(world.ManagerHas<GAME::GameOver>());
     }
 }
