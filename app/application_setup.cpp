@@ -1,6 +1,7 @@
 #include "app/application_setup.h"
 
 #include <memory>
+#include <stdexcept>
 #include <string>
 
 #include "GW/GCore.h"
@@ -23,6 +24,19 @@ const std::string& ReadText(const GameConfig& config, const char* section, const
 
 int32_t ReadInt(const GameConfig& config, const char* section, const char* key) {
     return config.at(section).at(key).as<int>();
+}
+
+// The size the player wrote is the likelier cause, and only the configuration knows where it
+// was written; the window layer's own reason names neither.
+std::string WhyTheWindowDidNotOpen(const entt::registry& registry, entt::entity application, const GameConfig& config) {
+    for (const char* key : {"width", "height"}) {
+        try {
+            ini::ParseIniIntInRange(config.at("Window").at(key), GW::SYSTEM::kSmallestWindowSide,
+                                    GW::SYSTEM::kLargestWindowSide);
+        } catch (const std::out_of_range& error) { return error.what(); }
+    }
+    const auto* failure = registry.try_get<APP::WindowOpenFailure>(application);
+    return failure != nullptr ? failure->reason : std::string("the window layer gave no reason");
 }
 
 }  // namespace
@@ -55,7 +69,7 @@ entt::entity SetUpApplication(entt::registry& registry) {
 
     // CreateAppWindow has said "Failed to create window"; everything below needs the window.
     const GW::SYSTEM::GWindow* createdWindow = registry.try_get<GW::SYSTEM::GWindow>(application);
-    if (createdWindow == nullptr) throw WindowCreationError();
+    if (createdWindow == nullptr) throw WindowCreationError(WhyTheWindowDidNotOpen(registry, application, *config));
     const GW::SYSTEM::GWindow window = *createdWindow;
 
     UTIL::Input& input = registry.ctx().emplace<UTIL::Input>();

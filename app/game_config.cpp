@@ -60,7 +60,8 @@ std::string WithOrigin(const std::string& origin, const std::string& what) {
 
 namespace {
 
-// '<origin> = "<text>": <what>', the message of a field whose text does not convert.
+// '<origin> = "<text>": <what>', the message of a field whose text does not convert or whose
+// value the game cannot use.
 std::string ConversionError(const IniField& field, const std::string& what) {
     const std::string valueShown = field.origin().empty() ? "\"" + field.text() + "\"" : " = \"" + field.text() + "\"";
     return field.origin() + valueShown + ": " + what;
@@ -72,6 +73,15 @@ int32_t ParseIniInt(const IniField& field) {
     try {
         return ParseIniInt(field.text());
     } catch (const std::invalid_argument& error) { throw std::invalid_argument(ConversionError(field, error.what())); }
+}
+
+int32_t ParseIniIntInRange(const IniField& field, int32_t minimum, int32_t maximum) {
+    const int32_t value = ParseIniInt(field);
+    if (value < minimum || value > maximum) {
+        throw std::out_of_range(
+            ConversionError(field, "must be between " + std::to_string(minimum) + " and " + std::to_string(maximum)));
+    }
+    return value;
 }
 
 float ParseIniFloat(const IniField& field) {

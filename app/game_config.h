@@ -64,6 +64,10 @@ int32_t ParseIniInt(const std::string& text);
 // '../saved.ini: [Grid] rows = "12px": field is not an int'.
 int32_t ParseIniInt(const IniField& field);
 inline int32_t ParseIniInt(const char* text) { return ParseIniInt(std::string(text)); }
+// The int of the field when it lies within [minimum, maximum], else std::out_of_range
+// '<origin> = "<text>": must be between <minimum> and <maximum>'. The text is quoted as
+// written: a value beyond the int32 limits would otherwise be shown as the limit it saturated to.
+int32_t ParseIniIntInRange(const IniField& field, int32_t minimum, int32_t maximum);
 // std::stof: leading spaces skipped, the longest numeric prefix converted, the rest ignored.
 // Its std::invalid_argument and std::out_of_range name the field as ParseIniInt does.
 float ParseIniFloat(const IniField& field);

@@ -23,6 +23,7 @@ void CreateAppWindow(entt::registry& registry, entt::entity entity) {
         window.Init(description.x, description.y, description.width, description.height, description.style);
     if (G_FAIL(result)) {
         std::cout << "Failed to create window" << std::endl;
+        registry.emplace_or_replace<APP::WindowOpenFailure>(entity, APP::WindowOpenFailure{window.InitFailure()});
         return;
     }
     window.SetTitle(description.title);

@@ -10,7 +10,8 @@
 void ConnectWindowSystems(entt::registry& registry);
 
 // Opens the window described by the entity's APP::Window and gives the entity its
-// GW::SYSTEM::GWindow; prints "Failed to create window" and gives none when it cannot.
+// GW::SYSTEM::GWindow; prints "Failed to create window" and gives none when it cannot, but
+// an APP::WindowOpenFailure with the window layer's reason.
 void CreateAppWindow(entt::registry& registry, entt::entity entity);
 
 // Pumps the window's messages; marks the entity APP::WindowClosed once the window is gone,

@@ -18,6 +18,12 @@ struct Window {
     std::string title;
 };
 
+// Why the entity's window could not open (GWindow::InitFailure), left by CreateAppWindow
+// for the set-up's fatal message.
+struct WindowOpenFailure {
+    std::string reason;
+};
+
 // Tag of a window entity whose window is gone or was closed from the main menu.
 struct WindowClosed {};
 

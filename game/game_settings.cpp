@@ -25,6 +25,11 @@ int32_t ReadConfigInt(entt::registry& registry, const std::string& section, cons
     return RequireConfig(registry).at(section).at(key).as<int>();
 }
 
+int32_t ReadConfigIntInRange(entt::registry& registry, const std::string& section, const std::string& key,
+                             int32_t minimum, int32_t maximum) {
+    return ini::ParseIniIntInRange(RequireConfig(registry).at(section).at(key), minimum, maximum);
+}
+
 float ReadConfigFloat(entt::registry& registry, const std::string& section, const std::string& key) {
     return RequireConfig(registry).at(section).at(key).as<float>();
 }

@@ -11,6 +11,11 @@
 // or key, std::invalid_argument for text that is not an integer) like every required key.
 int32_t ReadConfigInt(entt::registry& registry, const std::string& section, const std::string& key);
 
+// The integer of section/key when it lies within [minimum, maximum]; a value outside throws
+// std::out_of_range naming the file, section, key and text (ini::ParseIniIntInRange).
+int32_t ReadConfigIntInRange(entt::registry& registry, const std::string& section, const std::string& key,
+                             int32_t minimum, int32_t maximum);
+
 // The float of section/key; throws like ReadConfigInt.
 float ReadConfigFloat(entt::registry& registry, const std::string& section, const std::string& key);
 

@@ -38,6 +38,11 @@ constexpr float kGravityStepSeconds = 0.05f;
 constexpr float kMaskFlashSeconds = 0.4f;
 constexpr float kSlowestFallSpeed = 0.001f;
 
+// A speed that is not greater than the slowest falls at the slowest. Written as a test for
+// "greater" so that a NaN (fallSpeed = nan) fails it too; each half is bounded before
+// std::min, which would hand a NaN on as the smaller of two.
+float AtLeastSlowest(float speed) { return speed > kSlowestFallSpeed ? speed : kSlowestFallSpeed; }
+
 UI::UIState CurrentState(entt::registry& registry) {
     const auto* ui = registry.ctx().find<UI::UIManager>();
     return ui ? ui->state : UI::UIState::MAIN_MENU;
@@ -217,8 +222,7 @@ bool DropActivePacket(entt::registry& registry, double dt, float cellSize) {
 
     AddTime(leftFall->fallTimer, dt);
     AddTime(rightFall->fallTimer, dt);
-    float speed = std::min(leftFall->fallSpeed, rightFall->fallSpeed);
-    if (speed <= kSlowestFallSpeed) speed = kSlowestFallSpeed;
+    const float speed = std::min(AtLeastSlowest(leftFall->fallSpeed), AtLeastSlowest(rightFall->fallSpeed));
     const float interval = 1.0f / speed;
     if (leftFall->fallTimer < interval || rightFall->fallTimer < interval) return true;
 

@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <iostream>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -29,12 +28,7 @@ constexpr int32_t kLevelOneVirusesWithoutOptions = 4;
 constexpr int32_t kMostVirusesPerLevel = 96;
 
 int32_t ReadGridSide(entt::registry& registry, const char* key, int32_t minimum) {
-    const int32_t value = ReadConfigInt(registry, "Grid", key);
-    if (value < minimum || value > kMaxGridSide) {
-        throw std::out_of_range(std::string("configuration error: [Grid] ") + key + "=" + std::to_string(value) +
-                                " must be between " + std::to_string(minimum) + " and " + std::to_string(kMaxGridSide));
-    }
-    return value;
+    return ReadConfigIntInRange(registry, "Grid", key, minimum, kMaxGridSide);
 }
 
 template <typename Tag>

@@ -15,7 +15,8 @@ std::pair<GAME::LevelProgress&, bool> EmplaceLevelProgress(entt::registry& regis
 void StartNewGame(entt::registry& registry);
 
 // First tick of a game: the grid, the first level's viruses, the preview, the first packet
-// and the score.
+// and the score. A grid side outside the sizes below throws std::out_of_range naming the
+// file, key and text it was read from; no grid is made then.
 void InitGameBoard(entt::registry& registry);
 
 // Destroys the entities of the game's score and combo tracker.

@@ -204,17 +204,39 @@ TEST(ApplicationSetup, BoardCameraLooksStraightDown) {
     EXPECT_EQ(MakeBoardCameraWorldMatrix(), expected);
 }
 
+// The window layer takes sides of 1 to 16384 pixels; the message names the setting that
+// broke that and quotes it as written. Refused before any display is opened.
 TEST(ApplicationSetup, AWindowThatCannotOpenStopsTheSetUp) {
-    entt::registry registry;
-    ConnectWindowSystems(registry);
-    registry.ctx().emplace<UTIL::Config>(UTIL::Config{GameConfig::FromText(
-        "[Level1]\nlevelFile=none.json\nmodelPath=.\n[Window]\nwidth=0\nheight=0\nxstart=0\nystart=0\n"
-        "[Shaders]\nvertex=v.hlsl\npixel=p.hlsl\n")});
-    registry.ctx().emplace<UI::UIManager>();
-    testing::internal::CaptureStdout();
-    EXPECT_THROW(SetUpApplication(registry), WindowCreationError);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Failed to create window\n");
-    EXPECT_EQ(registry.view<DRAW::VulkanRenderer>().size(), 0u) << "nothing after the window is built";
+    struct Case {
+        const char* size;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"width=0\nheight=720", "[Window] width = \"0\": must be between 1 and 16384"},
+        {"width=-5\nheight=720", "[Window] width = \"-5\": must be between 1 and 16384"},
+        {"width=100000\nheight=720", "[Window] width = \"100000\": must be between 1 and 16384"},
+        {"width=0x4001\nheight=720", "[Window] width = \"0x4001\": must be between 1 and 16384"},
+        {"width=1280\nheight=100000", "[Window] height = \"100000\": must be between 1 and 16384"},
+        {"width=0\nheight=0", "[Window] width = \"0\": must be between 1 and 16384"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.size);
+        entt::registry registry;
+        ConnectWindowSystems(registry);
+        registry.ctx().emplace<UTIL::Config>(UTIL::Config{
+            GameConfig::FromText(std::string("[Level1]\nlevelFile=none.json\nmodelPath=.\n[Window]\n") + c.size +
+                                 "\nxstart=0\nystart=0\n[Shaders]\nvertex=v.hlsl\npixel=p.hlsl\n")});
+        registry.ctx().emplace<UI::UIManager>();
+        testing::internal::CaptureStdout();
+        try {
+            SetUpApplication(registry);
+            ADD_FAILURE() << "the set-up went on";
+        } catch (const WindowCreationError& error) {
+            EXPECT_EQ(std::string(error.what()), std::string("the game window could not be created: ") + c.error);
+        }
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "Failed to create window\n");
+        EXPECT_EQ(registry.view<DRAW::VulkanRenderer>().size(), 0u) << "nothing after the window is built";
+    }
 }
 
 TEST(ApplicationSetup, AMissingOrMalformedKeyStopsTheSetUp) {

@@ -8,6 +8,8 @@
 #include "game/player.h"
 #include "game/virus_seeding.h"
 #include "game_test_world.h"
+#include "support/ini_text.h"
+#include "support/temp_folder.h"
 #include "temporary_work_dir.h"
 
 namespace {
@@ -261,28 +263,93 @@ TEST(GameFlow, NextLevelWithoutProgressOnlyReportsIt) {
 }
 
 TEST(GameFlow, GridSizesTheRulesCannotPlayOnAreAConfigurationError) {
+    // A million digits saturate at the int32 limit: the message must show what was written.
+    const std::string millionDigits(1000000, '9');
     struct Case {
-        const char* grid;
-        bool accepted;
+        std::string grid;
+        std::string error;  // empty: accepted
     };
-    for (const Case c :
-         {Case{"rows=-1\ncols=8", false}, Case{"rows=0\ncols=8", false}, Case{"rows=10\ncols=8", false},
-          Case{"rows=100000\ncols=8", false}, Case{"rows=16\ncols=1", false}, Case{"rows=16\ncols=0x7fffffff", false},
-          Case{"rows=11\ncols=2", true}, Case{"rows=16\ncols=8", true}}) {
+    const Case cases[] = {
+        {"rows=-1\ncols=8", "[Grid] rows = \"-1\": must be between 11 and 500"},
+        {"rows=0\ncols=8", "[Grid] rows = \"0\": must be between 11 and 500"},
+        {"rows=10\ncols=8", "[Grid] rows = \"10\": must be between 11 and 500"},
+        {"rows=501\ncols=8", "[Grid] rows = \"501\": must be between 11 and 500"},
+        {"rows=" + millionDigits + "\ncols=8", "[Grid] rows = \"" + millionDigits + "\": must be between 11 and 500"},
+        {"rows=16\ncols=1", "[Grid] cols = \"1\": must be between 2 and 500"},
+        {"rows=16\ncols=100000", "[Grid] cols = \"100000\": must be between 2 and 500"},
+        {"rows=16\ncols=0x7fffffff", "[Grid] cols = \"0x7fffffff\": must be between 2 and 500"},
+        {"rows=11\ncols=2", ""},
+        {"rows=500\ncols=500", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.grid.substr(0, 40));
         GameTestWorld world(WorldIni(c.grid));
         testing::internal::CaptureStdout();
-        if (c.accepted) {
-            EXPECT_NO_THROW(InitGameBoard(world.registry)) << c.grid;
+        if (c.error.empty()) {
+            EXPECT_NO_THROW(InitGameBoard(world.registry));
         } else {
             try {
                 InitGameBoard(world.registry);
-                ADD_FAILURE() << c.grid << " was accepted";
-            } catch (const std::out_of_range& error) {
-                EXPECT_NE(std::string(error.what()).find("configuration error: [Grid] "), std::string::npos)
-                    << error.what();
-            }
+                ADD_FAILURE() << "was accepted";
+            } catch (const std::out_of_range& error) { EXPECT_EQ(std::string(error.what()), c.error); }
             EXPECT_EQ(gameGrid, nullptr);
         }
         testing::internal::GetCapturedStdout();
+    }
+}
+
+// The player is told which of the two files to fix.
+TEST(GameFlow, AGridSideOutOfRangeNamesTheFileItWasReadFrom) {
+    const std::string millionDigits(1000000, '1');
+    struct Case {
+        std::string defaultsGrid;
+        std::string savedGrid;  // empty: no saved file
+        std::string error;
+    };
+    const Case cases[] = {
+        {"rows=0\ncols=8", "", "../defaults.ini: [Grid] rows = \"0\": must be between 11 and 500"},
+        {"rows=16\ncols=100000", "", "../defaults.ini: [Grid] cols = \"100000\": must be between 2 and 500"},
+        {"rows=16\ncols=8", "rows=0\ncols=8", "../saved.ini: [Grid] rows = \"0\": must be between 11 and 500"},
+        {"rows=16\ncols=8", "rows=16\ncols=" + millionDigits,
+         "../saved.ini: [Grid] cols = \"" + millionDigits + "\": must be between 2 and 500"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.error.substr(0, 60));
+        testsupport::TempFolder folder;
+        testsupport::WorkingFolderScope inBin(folder.path() / "bin");
+        testsupport::WriteFile(folder.path() / "defaults.ini", WorldIni(c.defaultsGrid));
+        // Written after the defaults, so it is not older and is the file loaded.
+        if (!c.savedGrid.empty()) testsupport::WriteFile(folder.path() / "saved.ini", WorldIni(c.savedGrid));
+        GameTestWorld world;
+        world.registry.ctx().get<UTIL::Config>().gameConfig = std::make_shared<GameConfig>();
+        testing::internal::CaptureStdout();
+        try {
+            InitGameBoard(world.registry);
+            ADD_FAILURE() << "was accepted";
+        } catch (const std::out_of_range& error) { EXPECT_EQ(std::string(error.what()), c.error); }
+        testing::internal::GetCapturedStdout();
+    }
+}
+
+// A fall speed that is not greater than 0.001 rows a second falls at that speed: the packet
+// stays where it entered. A NaN fails every comparison, so a check for "at most 0.001" let it
+// through, and the packet dropped a row each tick and filled the board in seconds.
+TEST(GameTick, AFallSpeedNotAboveTheSlowestKeepsThePacketAtItsEntry) {
+    for (const char* fallSpeed : {"nan", "-nan", "0", "-2", "0.001"}) {
+        SCOPED_TRACE(fallSpeed);
+        TemporaryWorkDir dir;
+        GameTestWorld world(testsupport::WithIniValue(kSmallGameIni, "Gameplay", "fallSpeed", fallSpeed));
+        testing::internal::CaptureStdout();
+        world.Play();
+        world.Tick();
+        const PacketSnapshot entered = Snapshot(world);
+        // The soft drop's factor of ten leaves a NaN a NaN and the others below a row in 10 s.
+        world.SetKey(UTIL::InputCode::DOWN, true);
+        world.Ticks(300);
+        testing::internal::GetCapturedStdout();
+        ASSERT_TRUE(world.registry.ctx().contains<GAME::ActivePacket>());
+        EXPECT_EQ(Snapshot(world).leftRow, entered.leftRow);
+        EXPECT_EQ(Snapshot(world).rightRow, entered.rightRow);
+        EXPECT_FALSE(world.ManagerHas<GAME::GameOver>());
     }
 }

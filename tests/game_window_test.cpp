@@ -1,11 +1,18 @@
 // The SDL window and the input it feeds, on a real display (Xvfb under scripts/test), and
-// the application set-up and close sequence in-process on that window.
+// the application set-up and close sequence in-process on that window; in child processes,
+// what the window says when there is no display to open it on.
 #include <gtest/gtest.h>
 
 #include <SDL2/SDL.h>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include <entt/entt.hpp>
@@ -73,6 +80,65 @@ void RecordHiddenWindowTick(entt::registry& registry, entt::entity) {
         PushWindowEvent(hiddenRun->window, SDL_WINDOWEVENT_CLOSE);
 }
 
+// A display number no X server answers on: neither its socket nor its lock file exists.
+std::string UnusedDisplay() {
+    for (int number = 300; number < 1000; ++number) {
+        const std::string n = std::to_string(number);
+        if (!std::filesystem::exists("/tmp/.X11-unix/X" + n) && !std::filesystem::exists("/tmp/.X" + n + "-lock"))
+            return ":" + n;
+    }
+    return "";
+}
+
+struct InitOutcome {
+    int result = -1;
+    std::string failure;
+};
+
+// GWindow::Init of a 64x64 window in a child process with the given environment (a null
+// value removes the variable): SDL's video state and DISPLAY of this process, which the
+// tests after this one use, stay as they are.
+InitOutcome InitInChild(const std::vector<std::pair<const char*, const char*>>& environment) {
+    int report[2];
+    if (::pipe(report) != 0) return {};
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(report[0]);
+        const int quiet = ::open("/dev/null", O_WRONLY);
+        ::dup2(quiet, STDERR_FILENO);
+        std::string text;
+        if (SDL_WasInit(SDL_INIT_VIDEO) != 0) {
+            text = "-1\nSDL video was already running in the test process";
+        } else {
+            for (const auto& [name, value] : environment) {
+                if (value == nullptr) {
+                    ::unsetenv(name);
+                } else {
+                    ::setenv(name, value, 1);
+                }
+            }
+            GW::SYSTEM::GWindow window;
+            const GW::GReturn result = window.Init(0, 0, 64, 64, GW::SYSTEM::GWindowStyle::WINDOWEDBORDERED);
+            text = std::to_string(static_cast<int>(result)) + "\n" + window.InitFailure();
+        }
+        const ssize_t written = ::write(report[1], text.data(), text.size());
+        ::_exit(written == static_cast<ssize_t>(text.size()) ? 0 : 1);
+    }
+    ::close(report[1]);
+    std::string text;
+    char buffer[512];
+    for (ssize_t got; (got = ::read(report[0], buffer, sizeof buffer)) > 0;) text.append(buffer, got);
+    ::close(report[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    InitOutcome outcome;
+    const std::size_t newline = text.find('\n');
+    if (newline == std::string::npos) return outcome;
+    outcome.result = std::stoi(text.substr(0, newline));
+    outcome.failure = text.substr(newline + 1);
+    return outcome;
+}
+
 }  // namespace
 
 class GameWindowTest : public testing::Test {
@@ -96,8 +162,67 @@ TEST_F(GameWindowTest, OpensWithItsSizeAndTitle) {
     EXPECT_TRUE(SDL_GetWindowFlags(window.GetSDLWindow()) & SDL_WINDOW_RESIZABLE);
 
     EXPECT_EQ(GW::SYSTEM::GWindow().PumpMessages(), GW::GReturn::EMPTY_PROXY);
-    GW::SYSTEM::GWindow unused;
-    EXPECT_EQ(unused.Init(0, 0, 0, 100, GW::SYSTEM::GWindowStyle::WINDOWEDBORDERED), GW::GReturn::INVALID_ARGUMENT);
+}
+
+// SDL refuses sides beyond 16384 with a message that names neither side; the window layer
+// says which side it was and what it takes.
+TEST_F(GameWindowTest, SidesFromOneTo16384AreTakenAndOthersRefusedWithTheSideNamed) {
+    struct Case {
+        int width, height;
+        const char* failure;  // empty: opens
+    };
+    const Case cases[] = {
+        {1, 1, ""},
+        {16384, 64, ""},
+        {64, 16384, ""},
+        {0, 64, "width 0 is not between 1 and 16384"},
+        {-5, 64, "width -5 is not between 1 and 16384"},
+        {16385, 64, "width 16385 is not between 1 and 16384"},
+        {64, 100000, "height 100000 is not between 1 and 16384"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+        GW::SYSTEM::GWindow window;
+        const GW::GReturn result = window.Init(0, 0, c.width, c.height, GW::SYSTEM::GWindowStyle::WINDOWEDBORDERED);
+        EXPECT_EQ(window.InitFailure(), c.failure);
+        if (*c.failure != '\0') {
+            EXPECT_EQ(result, GW::GReturn::INVALID_ARGUMENT);
+            EXPECT_FALSE(window.IsOpen());
+            continue;
+        }
+        ASSERT_EQ(result, GW::GReturn::SUCCESS);
+        unsigned width = 0, height = 0;
+        window.QueryClientWidth(width);
+        window.QueryClientHeight(height);
+        EXPECT_EQ(width, static_cast<unsigned>(c.width));
+        EXPECT_EQ(height, static_cast<unsigned>(c.height));
+    }
+}
+
+// Without a display SDL starts its screenless driver instead, and the window then fails for
+// want of Vulkan: the player must hear about the display instead.
+TEST(GameWindowWithoutADisplay, InitNamesTheDisplayThatCouldNotBeOpened) {
+    const std::string unused = UnusedDisplay();
+    ASSERT_FALSE(unused.empty());
+    struct Case {
+        const char* display;  // null: not set
+        const char* videoDriver;  // null: SDL chooses
+        std::string failure;
+    };
+    const Case cases[] = {
+        {nullptr, nullptr, "SDL video could not start: no display to open the window on: DISPLAY is not set"},
+        {unused.c_str(), nullptr,
+         "SDL video could not start: the display \"" + unused + "\" (DISPLAY) could not be opened"},
+        // A screenless driver the player asked for is kept; the failure is then SDL's own.
+        {nullptr, "offscreen", "SDL could not create the window: "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.failure);
+        const InitOutcome outcome =
+            InitInChild({{"DISPLAY", c.display}, {"WAYLAND_DISPLAY", nullptr}, {"SDL_VIDEODRIVER", c.videoDriver}});
+        EXPECT_EQ(outcome.result, static_cast<int>(GW::GReturn::FAILURE)) << outcome.failure;
+        EXPECT_EQ(outcome.failure.substr(0, c.failure.size()), c.failure);
+    }
 }
 
 TEST_F(GameWindowTest, CloseRequestRunsListenersThenReportsTheWindowGone) {

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <functional>
+#include <iostream>
 #include <sstream>
 
 #include "app/game_config.h"
@@ -151,28 +153,45 @@ TEST(GameProgram, DamagedSavedSettingsAreNamedWithTheWayBack) {
     EXPECT_EQ(ReadFile(saved), "[Window\n");
 }
 
-TEST(GameProgram, ConfigurationErrorAfterTheWindowOpenedEndsWithoutShutdownOrSave) {
-    if (!testsupport::HasDisplay()) GTEST_SKIP() << "needs DISPLAY (scripts/test starts Xvfb)";
-    GameFolderCopy game;
-    const fs::path defaults = game.root() / "defaults.ini";
-    WriteFile(defaults, RemoveSection(ReadFile(defaults), "[Shaders]"));
+// A setting the game cannot start with, or no display, ends the run at once: status 1, the
+// fatal line naming what failed, no shutdown and nothing saved.
+TEST(GameProgram, StartUpErrorsEndWithTheirFatalLineWithoutShutdownOrSave) {
+    struct Case {
+        const char* name;
+        bool withDisplay;
+        std::function<std::string(const std::string&)> editDefaults;
+        std::string fatalLine;
+        std::string outputLine;  // empty: none required
+    };
+    const Case cases[] = {
+        {"after the window opened", true, [](const std::string& text) { return RemoveSection(text, "[Shaders]"); },
+         "Fatal error: ../defaults.ini: missing configuration section [Shaders]", ""},
+        {"a width the window cannot take", true,
+         [](const std::string& text) { return ReplaceSetting(text, "width", "0"); },
+         "Fatal error: the game window could not be created: ../defaults.ini: [Window] width = \"0\": must be "
+         "between 1 and 16384\n",
+         "Failed to create window\n"},
+        {"no display", false, [](const std::string& text) { return text; },
+         "Fatal error: the game window could not be created: SDL video could not start: no display to open the "
+         "window on: DISPLAY is not set\n",
+         "Failed to create window\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.withDisplay && !testsupport::HasDisplay()) {
+            std::cout << "skipped (needs DISPLAY, which scripts/test starts Xvfb for): " << c.name << std::endl;
+            continue;
+        }
+        GameFolderCopy game;
+        const fs::path defaults = game.root() / "defaults.ini";
+        WriteFile(defaults, c.editDefaults(ReadFile(defaults)));
 
-    const GameRun run = RunGame(game, /*closeWindow=*/false, /*withDisplay=*/true, std::chrono::seconds(60));
-    ASSERT_TRUE(run.exited) << Diagnostics(run);
-    EXPECT_NE(run.exitStatus, 0);
-    EXPECT_EQ(run.standardOutput.find("[Cleanup]"), std::string::npos) << Diagnostics(run);
-    EXPECT_NE(run.standardError.find("Fatal error: ../defaults.ini: missing configuration section [Shaders]"),
-              std::string::npos)
-        << Diagnostics(run);
-    EXPECT_FALSE(fs::exists(game.root() / "saved.ini")) << "a failed run must not save";
-}
-
-TEST(GameProgram, WindowThatCannotOpenEndsWithFailure) {
-    GameFolderCopy game;
-    const GameRun run = RunGame(game, /*closeWindow=*/false, /*withDisplay=*/false, std::chrono::seconds(60));
-    ASSERT_TRUE(run.exited) << Diagnostics(run);
-    EXPECT_NE(run.exitStatus, 0);
-    EXPECT_NE(run.standardOutput.find("Failed to create window\n"), std::string::npos) << Diagnostics(run);
-    EXPECT_EQ(run.standardOutput.find("[Cleanup]"), std::string::npos) << Diagnostics(run);
-    EXPECT_FALSE(fs::exists(game.root() / "saved.ini"));
+        const GameRun run = RunGame(game, /*closeWindow=*/false, c.withDisplay, std::chrono::seconds(60));
+        ASSERT_TRUE(run.exited) << Diagnostics(run);
+        EXPECT_EQ(run.exitStatus, 1) << Diagnostics(run);
+        EXPECT_NE(run.standardError.find(c.fatalLine), std::string::npos) << Diagnostics(run);
+        EXPECT_NE(run.standardOutput.find(c.outputLine), std::string::npos) << Diagnostics(run);
+        EXPECT_EQ(run.standardOutput.find("[Cleanup]"), std::string::npos) << Diagnostics(run);
+        EXPECT_FALSE(fs::exists(game.root() / "saved.ini")) << "a failed run must not save";
+    }
 }

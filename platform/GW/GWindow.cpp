@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <iostream>
 #include <map>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include <SDL2/SDL.h>
@@ -116,6 +119,19 @@ Uint32 StyleFlags(GWindowStyle style, bool& known) {
     return 0;
 }
 
+// Empty when SDL's video runs on a display. SDL falls back to a driver without a screen
+// when no display can be opened; then this names the display it could not open.
+std::string MissingDisplay() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const bool screenless =
+        driver != nullptr && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
+    const char* chosen = SDL_getenv("SDL_VIDEODRIVER");
+    if (!screenless || (chosen != nullptr && *chosen != '\0')) return std::string();
+    const char* display = SDL_getenv("DISPLAY");
+    if (display == nullptr || *display == '\0') return "no display to open the window on: DISPLAY is not set";
+    return std::string("the display \"") + display + "\" (DISPLAY) could not be opened";
+}
+
 }  // namespace
 
 bool GWindow::State::NothingToShow() const {
@@ -133,22 +149,40 @@ GWindow::State::~State() {
 }
 
 GReturn GWindow::Init(int x, int y, int width, int height, GWindowStyle style) {
+    initFailure_.clear();
     bool knownStyle = false;
     const Uint32 styleFlags = StyleFlags(style, knownStyle);
-    if (!knownStyle || width < 1 || height < 1) return GReturn::INVALID_ARGUMENT;
+    if (!knownStyle) {
+        initFailure_ = "unknown window style " + std::to_string(static_cast<int>(style));
+        return GReturn::INVALID_ARGUMENT;
+    }
+    for (const auto& [name, side] : {std::pair{"width", width}, std::pair{"height", height}}) {
+        if (side < kSmallestWindowSide || side > kLargestWindowSide) {
+            initFailure_ = std::string(name) + " " + std::to_string(side) + " is not between " +
+                           std::to_string(kSmallestWindowSide) + " and " + std::to_string(kLargestWindowSide);
+            return GReturn::INVALID_ARGUMENT;
+        }
+    }
 
+    // Said on standard error as before, and kept for the caller's own message.
+    const auto fail = [this](const std::string& reason) {
+        initFailure_ = reason;
+        std::cerr << "[GWindow] " << reason << std::endl;
+        return GReturn::FAILURE;
+    };
     auto state = std::make_shared<State>();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        std::cerr << "[GWindow] SDL video could not start: " << SDL_GetError() << std::endl;
-        return GReturn::FAILURE;
+        return fail(std::string("SDL video could not start: ") + SDL_GetError());
     }
     state->videoStarted = true;
+    // Otherwise the window would be made off screen and fail later for want of Vulkan, with
+    // a message that never names the display.
+    if (const std::string missing = MissingDisplay(); !missing.empty()) {
+        return fail("SDL video could not start: " + missing);
+    }
     // SDL_WINDOW_VULKAN: the renderer creates its Vulkan surface on this window.
     state->window = SDL_CreateWindow("", x, y, width, height, styleFlags | SDL_WINDOW_SHOWN | SDL_WINDOW_VULKAN);
-    if (state->window == nullptr) {
-        std::cerr << "[GWindow] SDL could not create the window: " << SDL_GetError() << std::endl;
-        return GReturn::FAILURE;
-    }
+    if (state->window == nullptr) return fail(std::string("SDL could not create the window: ") + SDL_GetError());
     state->windowId = SDL_GetWindowID(state->window);
     OpenWindows()[state->windowId] = state;
     state_ = std::move(state);

@@ -18,6 +18,11 @@ namespace SYSTEM {
 // (Xvfb), and a window that has nothing to show pumps no more often than this.
 inline constexpr std::chrono::nanoseconds kFramePeriod{1000000000LL / 60};
 
+// The client sizes Init takes, per side. SDL refuses windows wider or taller than 16384
+// pixels, and the Vulkan images of the window's surface cannot be larger on lavapipe either.
+inline constexpr int kSmallestWindowSide = 1;
+inline constexpr int kLargestWindowSide = 16384;
+
 enum class GWindowStyle : int {
     WINDOWEDBORDERED = 0,  // title bar, sizing frame, minimise/maximise/close buttons
     WINDOWEDBORDERLESS = 1,
@@ -31,12 +36,20 @@ class GWindow {
 public:
     // Opens a window whose client area is width x height pixels with its top-left corner at
     // (x, y). FAILURE when there is no display or SDL cannot create the window (the reason
-    // goes to standard error); INVALID_ARGUMENT for a size below 1 or an unknown style.
+    // goes to standard error); INVALID_ARGUMENT for a side outside [kSmallestWindowSide,
+    // kLargestWindowSide] or an unknown style. SDL's video starting without a screen (its
+    // offscreen or dummy driver, its fallback when no display opens) counts as no display,
+    // unless SDL_VIDEODRIVER asked for that driver.
     GReturn Init(int x, int y, int width, int height, GWindowStyle style);
     GReturn Init(int x, int y, int width, int height, int style) {
         return Init(x, y, width, height, static_cast<GWindowStyle>(style));
     }
     GReturn Create(int x, int y, int width, int height, GWindowStyle style) { return Init(x, y, width, height, style); }
+
+    // Why the last Init of this handle failed, as one line for the player, e.g. 'SDL video
+    // could not start: no display to open the window on: DISPLAY is not set'; empty after a
+    // success.
+    const std::string& InitFailure() const { return initFailure_; }
 
     GReturn SetTitle(const std::string& utf8Title);
 
@@ -80,6 +93,7 @@ public:
 
 private:
     std::shared_ptr<State> state_;
+    std::string initFailure_;
 };
 
 }  // namespace SYSTEM
