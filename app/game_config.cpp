@@ -1,6 +1,6 @@
 #include "app/game_config.h"
 
-#include "app/file_read.h"
+#include "platform/file_read.h"
 #include "app/file_replace.h"
 
 #include <cerrno>

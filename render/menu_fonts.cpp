@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <iostream>
 
-#include "app/file_read.h"
+#include "platform/file_read.h"
 #include "components/UI.h"
 
 namespace {

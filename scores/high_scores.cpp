@@ -13,7 +13,7 @@
 
 #include <sys/stat.h>
 
-#include "app/file_read.h"
+#include "platform/file_read.h"
 #include "app/file_replace.h"
 
 const std::string highScoreFileName = "highscores.dat";

@@ -1,7 +1,7 @@
 // The one whole-file reader of the configuration, the high-score table and the menu font:
 // a regular file is read to its end; anything else is turned away with the reason of the
 // call that failed, and nothing at the path can make it wait.
-#include "app/file_read.h"
+#include "platform/file_read.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "app/file_read.h"
+#include "file_read.h"
 
 #include <cerrno>
 #include <cstring>
