@@ -3,6 +3,7 @@
 
 #include <SDL2/SDL_mixer.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <chrono>
@@ -146,6 +147,26 @@ TEST_F(AudioPlayersTest, AWaveWithoutChannelsIsNoAudioForMusicAndEffects) {
     ASSERT_EQ(Mix_Playing(-1), 1);
     EXPECT_EQ(Captured([this] { soundEffects.Play("silent.wav"); }), "");
     EXPECT_EQ(Mix_Playing(-1), 0) << "the effect sounding stops, and nothing takes its place";
+}
+
+// A folder or a named pipe in place of a sound file cannot be read: reading the folder once
+// ended in the stream library's exception, which named no file, and opening the pipe waited
+// for a writer for ever.
+TEST_F(AudioPlayersTest, AFolderOrAPipeInPlaceOfASoundFileIsUnreadableAndNothingWaitsOnIt) {
+    fs::create_directory(folder.path() / "folder.wav");
+    ASSERT_EQ(::mkfifo((folder.path() / "pipe.wav").c_str(), 0600), 0);
+    for (const char* name : {"folder.wav", "pipe.wav"}) {
+        SCOPED_TRACE(name);
+        const std::string path = (folder.path() / name).string();
+        Captured([this] { music.Play("Music Files/long tone.wav"); });
+        EXPECT_EQ(Captured([&] { music.Play(path); }),
+                  ErrorLine("open \"" + path + "\" type waveaudio alias " + kNotOpen, mci::error::kFileRead));
+        EXPECT_FALSE(music.IsPlaying());
+
+        soundEffects.Play("SFX/long effect.wav");
+        EXPECT_EQ(Captured([&] { soundEffects.Play(path); }), "");
+        EXPECT_EQ(Mix_Playing(-1), 0) << "the effect sounding stops, and nothing takes its place";
+    }
 }
 
 TEST_F(AudioPlayersTest, TrackPlaysOnceInRealTimeAndStaysOpenStopped) {

@@ -4,13 +4,12 @@
 #include <SDL2/SDL_mixer.h>
 
 #include <climits>
-#include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <optional>
+#include <string>
 #include <vector>
 
+#include "file_read.h"
 #include "mci/wave_format.h"
 
 namespace mci {
@@ -31,21 +30,11 @@ bool OpenMixerOnCurrentDriver() {
     return false;
 }
 
-bool IsReadable(const std::string& path) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) return false;
-    std::fclose(file);
-    return true;
-}
-
-// The file as a wave the mixer can decode safely, or nothing (also when it cannot be read).
-// The mixer gets these checked bytes, never the file itself, which could change in between.
-std::optional<std::vector<unsigned char>> ReadPlayableWave(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) return std::nullopt;
-    const std::vector<unsigned char> bytes{std::istreambuf_iterator<char>(file), {}};
-    if (file.bad()) return std::nullopt;
-    std::optional<std::vector<unsigned char>> wave = PlayableWave(bytes.data(), bytes.size());
+// The file's bytes as a wave the mixer can decode safely, or nothing. The mixer gets these
+// checked bytes, never the file itself, which could change in between.
+std::optional<std::vector<unsigned char>> PlayableWaveOf(const std::string& file) {
+    std::optional<std::vector<unsigned char>> wave =
+        PlayableWave(reinterpret_cast<const unsigned char*>(file.data()), file.size());
     // The mixer reads memory through an int length.
     if (wave && wave->size() > static_cast<std::size_t>(INT_MAX)) return std::nullopt;
     return wave;
@@ -87,10 +76,12 @@ bool SdlMixerBackEnd::EnsureAudioOpen() {
 OpenOutcome SdlMixerBackEnd::OpenTrack(const std::string& path, TrackId& track) {
     std::error_code status;
     if (!std::filesystem::exists(path, status)) return OpenOutcome::FileNotFound;
-    if (!IsReadable(path)) return OpenOutcome::Unreadable;
+    // A folder or a pipe of that name is as unreadable as a file the process may not read.
+    std::string file;
+    if (ReadWholeFile(path, file).error != 0) return OpenOutcome::Unreadable;
     if (!EnsureAudioOpen()) return OpenOutcome::DeviceUnavailable;
     // Only wave audio, whatever else the mixer could decode: this is the waveaudio device.
-    std::optional<std::vector<unsigned char>> wave = ReadPlayableWave(path);
+    std::optional<std::vector<unsigned char>> wave = PlayableWaveOf(file);
     if (!wave) return OpenOutcome::NotAudio;
     Track opened;
     opened.bytes = std::move(*wave);
@@ -146,7 +137,9 @@ bool SdlMixerBackEnd::PlayEffect(const std::string& path) {
         Mix_FreeChunk(effect_);
         effect_ = nullptr;
     }
-    const std::optional<std::vector<unsigned char>> wave = ReadPlayableWave(path);
+    std::string file;
+    if (ReadWholeFile(path, file).error != 0) return false;
+    const std::optional<std::vector<unsigned char>> wave = PlayableWaveOf(file);
     if (!wave) return false;
     // The mixer decodes an effect whole while loading it, so the bytes can go afterwards.
     SDL_RWops* source = SDL_RWFromConstMem(wave->data(), static_cast<int>(wave->size()));
