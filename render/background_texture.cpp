@@ -3,11 +3,13 @@
 #include <imgui_impl_vulkan.h>
 #include <stb/stb_image.h>
 
-#include <cstdio>
+#include <climits>
 #include <cstring>
 #include <iostream>
+#include <string>
 
 #include "components/DRAW.h"
+#include "platform/file_read.h"
 #include "render/VulkanBuffers.h"
 #include "render/renderer_systems.h"
 
@@ -25,11 +27,14 @@ bool ImageFitsDevice(VkPhysicalDevice physicalDevice, int width, int height) {
 
 bool LoadImageTexture(entt::registry& registry, entt::entity* entity, const char* path, DRAW::TextureData* texture) {
     texture->channels = 4;
-    std::FILE* file = std::fopen(path, "rb");
-    if (!file) return false;
+    // Read whole first: a named pipe or a folder of that name is an image that cannot be read,
+    // not one to wait on for ever. The decoder takes an int length.
+    std::string file;
+    if (ReadWholeFile(path, file).error != 0 || file.size() > static_cast<std::size_t>(INT_MAX)) return false;
     int fileChannels = 0;
-    stbi_uc* pixels = stbi_load_from_file(file, &texture->width, &texture->height, &fileChannels, 4);
-    std::fclose(file);
+    stbi_uc* pixels =
+        stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(file.data()), static_cast<int>(file.size()),
+                              &texture->width, &texture->height, &fileChannels, 4);
     const auto& renderer = registry.get<DRAW::VulkanRenderer>(*entity);
     // An image larger than the device can hold would be handed to Vulkan regardless, so it
     // counts as one that cannot be decoded.

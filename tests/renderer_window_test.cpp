@@ -1,6 +1,7 @@
 // The renderer on a real window (Xvfb + lavapipe): frames show the meshes over the clear
 // colour, the draw order and instance records, buffer growth, resize and shutdown.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <stb/stb_image.h>
 
 #include <chrono>
@@ -310,16 +311,23 @@ TEST_F(RendererWindowTest, ClosingTheWindowShutsTheRendererDownInsideThePump) {
     EXPECT_TRUE(registry.all_of<APP::WindowClosed>(app));
 }
 
-TEST_F(RendererWindowTest, AMissingBackgroundImageLeavesAnEmptyTexture) {
-    RenderHarnessOptions options = Options();
-    options.backgroundImage = (workDir->path() / "no-such-image.png").string();
-    RenderHarness harness(options);
-    const auto& texture = harness.Registry().get<DRAW::TextureData>(harness.Application());
-    EXPECT_EQ(texture.textureId, VK_NULL_HANDLE);
-    EXPECT_EQ(texture.channels, 4);
-    EXPECT_EQ(texture.image, VK_NULL_HANDLE);
-    EXPECT_FALSE(harness.Registry().all_of<DRAW::VulkanRendererInitialization>(harness.Application()));
-    harness.Pass();
+// A folder or a named pipe of the image's name cannot be read either; the pipe once held the
+// start-up until something wrote to it.
+TEST_F(RendererWindowTest, AMissingOrUnreadableBackgroundImageLeavesAnEmptyTexture) {
+    std::filesystem::create_directory(workDir->path() / "folder.png");
+    ASSERT_EQ(::mkfifo((workDir->path() / "pipe.png").c_str(), 0600), 0);
+    for (const char* name : {"no-such-image.png", "folder.png", "pipe.png"}) {
+        SCOPED_TRACE(name);
+        RenderHarnessOptions options = Options();
+        options.backgroundImage = (workDir->path() / name).string();
+        RenderHarness harness(options);
+        const auto& texture = harness.Registry().get<DRAW::TextureData>(harness.Application());
+        EXPECT_EQ(texture.textureId, VK_NULL_HANDLE);
+        EXPECT_EQ(texture.channels, 4);
+        EXPECT_EQ(texture.image, VK_NULL_HANDLE);
+        EXPECT_FALSE(harness.Registry().all_of<DRAW::VulkanRendererInitialization>(harness.Application()));
+        harness.Pass();
+    }
 }
 
 // Damaged copies of the menu font through the real renderer's start-up and a frame drawn
