@@ -1,6 +1,7 @@
 #pragma once
 // Reading the whole of a file the game is given (the configuration, "highscores.dat", the
-// menu font). Any of them may be something else by mistake: a folder, a named pipe, a device.
+// menu font, the sounds). Any of them may be something else by mistake: a folder, a named
+// pipe, a device.
 #include <string>
 
 struct FileRead {
