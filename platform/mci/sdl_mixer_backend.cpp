@@ -3,8 +3,8 @@
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_mixer.h>
 
+#include <cerrno>
 #include <climits>
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -74,11 +74,12 @@ bool SdlMixerBackEnd::EnsureAudioOpen() {
 }
 
 OpenOutcome SdlMixerBackEnd::OpenTrack(const std::string& path, TrackId& track) {
-    std::error_code status;
-    if (!std::filesystem::exists(path, status)) return OpenOutcome::FileNotFound;
-    // A folder or a pipe of that name is as unreadable as a file the process may not read.
+    // One read tells a missing file from one that cannot be read: a folder or a pipe of that
+    // name is as unreadable as a file the process may not read.
     std::string file;
-    if (ReadWholeFile(path, file).error != 0) return OpenOutcome::Unreadable;
+    const int readError = ReadWholeFile(path, file).error;
+    if (readError == ENOENT || readError == ENOTDIR) return OpenOutcome::FileNotFound;
+    if (readError != 0) return OpenOutcome::Unreadable;
     if (!EnsureAudioOpen()) return OpenOutcome::DeviceUnavailable;
     // Only wave audio, whatever else the mixer could decode: this is the waveaudio device.
     std::optional<std::vector<unsigned char>> wave = PlayableWaveOf(file);
