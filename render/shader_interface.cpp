@@ -10,6 +10,8 @@
 #include <iterator>
 #include <memory>
 
+#include "platform/vulkan_api_version.h"
+
 namespace {
 
 // What does not fit; empty when everything does.
@@ -200,6 +202,79 @@ Reason CheckInstanceRecords(const Module& module, const spvc_reflected_resource&
     return {};
 }
 
+// The capabilities a Vulkan 1.1 device grants without a feature, an extension or a property:
+// the renderer's device is created with none of those.
+constexpr SpvCapability kCapabilitiesWithoutFeatures[] = {
+    SpvCapabilityMatrix,        SpvCapabilityShader,        SpvCapabilityInputAttachment,
+    SpvCapabilitySampled1D,     SpvCapabilityImage1D,       SpvCapabilitySampledBuffer,
+    SpvCapabilityImageBuffer,   SpvCapabilityImageQuery,    SpvCapabilityDerivativeControl,
+    SpvCapabilityDeviceGroup,
+};
+static_assert(kVulkanApiVersion == VK_API_VERSION_1_1, "the capabilities granted without a feature are 1.1's");
+
+// The names of the capabilities HLSL commonly asks for; others go by number.
+std::string CapabilityName(SpvCapability capability) {
+    switch (capability) {
+        case SpvCapabilityGeometry: return "Geometry";
+        case SpvCapabilityTessellation: return "Tessellation";
+        case SpvCapabilityFloat16: return "Float16";
+        case SpvCapabilityFloat64: return "Float64";
+        case SpvCapabilityInt64: return "Int64";
+        case SpvCapabilityInt16: return "Int16";
+        case SpvCapabilityInt8: return "Int8";
+        case SpvCapabilityClipDistance: return "ClipDistance";
+        case SpvCapabilityCullDistance: return "CullDistance";
+        case SpvCapabilitySampleRateShading: return "SampleRateShading";
+        case SpvCapabilityImageCubeArray: return "ImageCubeArray";
+        case SpvCapabilitySampledCubeArray: return "SampledCubeArray";
+        case SpvCapabilityImageGatherExtended: return "ImageGatherExtended";
+        case SpvCapabilityStorageImageExtendedFormats: return "StorageImageExtendedFormats";
+        case SpvCapabilityMinLod: return "MinLod";
+        case SpvCapabilitySparseResidency: return "SparseResidency";
+        case SpvCapabilityMultiViewport: return "MultiViewport";
+        case SpvCapabilityDrawParameters: return "DrawParameters";
+        case SpvCapabilityMultiView: return "MultiView";
+        case SpvCapabilityGroupNonUniform: return "GroupNonUniform";
+        default: return std::to_string(static_cast<unsigned>(capability));
+    }
+}
+
+// A capability the device grants only with a feature the renderer does not enable: a driver
+// may refuse the module, or crash on it.
+Reason CheckCapabilities(const Module& module) {
+    const SpvCapability* declared = nullptr;
+    size_t count = 0;
+    if (spvc_compiler_get_declared_capabilities(module.compiler, &declared, &count) != SPVC_SUCCESS)
+        return "declares capabilities that cannot be read";
+    for (const SpvCapability* capability = declared; capability != declared + count; ++capability) {
+        if (std::find(std::begin(kCapabilitiesWithoutFeatures), std::end(kCapabilitiesWithoutFeatures), *capability) ==
+            std::end(kCapabilitiesWithoutFeatures))
+            return "declares the SPIR-V capability " + CapabilityName(*capability) +
+                   ", which needs a device feature the renderer does not enable";
+    }
+    return {};
+}
+
+// Writing to a storage buffer from a vertex or pixel shader needs a device feature the
+// renderer does not enable: every storage buffer there must be read-only.
+Reason CheckStorageIsReadOnly(const Module& module) {
+    for (const spvc_reflected_resource& buffer : Resources(module, SPVC_RESOURCE_TYPE_STORAGE_BUFFER)) {
+        const SpvDecoration* decorations = nullptr;
+        size_t count = 0;
+        const bool readOnly =
+            spvc_compiler_has_decoration(module.compiler, buffer.id, SpvDecorationNonWritable) ||
+            (spvc_compiler_get_buffer_block_decorations(module.compiler, buffer.id, &decorations, &count) ==
+                 SPVC_SUCCESS &&
+             std::find(decorations, decorations + count, SpvDecorationNonWritable) != decorations + count);
+        if (!readOnly)
+            return "declares a writable storage buffer at set " +
+                   std::to_string(Decoration(module, buffer, SpvDecorationDescriptorSet)) + ", binding " +
+                   std::to_string(Decoration(module, buffer, SpvDecorationBinding)) +
+                   ", and writing to it needs a device feature the renderer does not enable";
+    }
+    return {};
+}
+
 Reason CheckDescriptors(const Module& module) {
     constexpr spvc_resource_type descriptorLists[] = {
         SPVC_RESOURCE_TYPE_UNIFORM_BUFFER,    SPVC_RESOURCE_TYPE_STORAGE_BUFFER,
@@ -284,10 +359,20 @@ Reason CheckPixelInputs(const Module& pixel, const Module& vertex) {
     return {};
 }
 
+// SPIR-V's validator's name for the Vulkan version the instance is created for.
+constexpr spv_target_env ValidationTarget(uint32_t apiVersion) {
+    switch (apiVersion) {
+        case VK_API_VERSION_1_0: return SPV_ENV_VULKAN_1_0;
+        case VK_API_VERSION_1_1: return SPV_ENV_VULKAN_1_1;
+        case VK_API_VERSION_1_2: return SPV_ENV_VULKAN_1_2;
+        default: return SPV_ENV_VULKAN_1_3;
+    }
+}
+
 // The reflection reads what it is given on trust, and so would the driver: a module goes no
 // further unless SPIR-V's own validator passes it for the Vulkan version the renderer uses.
 Reason Validate(const std::vector<uint32_t>& words) {
-    spv_context tools = spvContextCreate(SPV_ENV_VULKAN_1_0);
+    spv_context tools = spvContextCreate(ValidationTarget(kVulkanApiVersion));
     if (tools == nullptr) return "could not be validated: out of memory";
     spv_diagnostic diagnostic = nullptr;
     const spv_result_t result = spvValidateBinary(tools, words.data(), words.size(), &diagnostic);
@@ -338,13 +423,17 @@ std::optional<ShaderMisfit> FindShaderMisfit(const std::vector<uint32_t>& vertex
 
     Module vertex;
     Reason reason = Reflect(context.get(), vertexWords, ShaderStage::Vertex, vertex);
+    if (reason.empty()) reason = CheckCapabilities(vertex);
     if (reason.empty()) reason = CheckDescriptors(vertex);
+    if (reason.empty()) reason = CheckStorageIsReadOnly(vertex);
     if (reason.empty()) reason = CheckVertexInterface(vertex);
     if (!reason.empty()) return ShaderMisfit{ShaderStage::Vertex, reason};
 
     Module pixel;
     reason = Reflect(context.get(), pixelWords, ShaderStage::Pixel, pixel);
+    if (reason.empty()) reason = CheckCapabilities(pixel);
     if (reason.empty()) reason = CheckDescriptors(pixel);
+    if (reason.empty()) reason = CheckStorageIsReadOnly(pixel);
     if (reason.empty()) reason = CheckColour(pixel);
     if (reason.empty()) reason = CheckPixelInputs(pixel, vertex);
     if (!reason.empty()) return ShaderMisfit{ShaderStage::Pixel, reason};

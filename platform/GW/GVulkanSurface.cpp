@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "GW/GCore.h"
+#include "platform/vulkan_api_version.h"
 #include "GW/GWindow.h"
 #include "platform/vulkan_memory.h"
 
@@ -133,7 +134,7 @@ bool GVulkanSurface::Impl::CreateInstance() {
     app.applicationVersion = 1;
     app.pEngineName = "Vexbane";
     app.engineVersion = 1;
-    app.apiVersion = VK_API_VERSION_1_1;
+    app.apiVersion = kVulkanApiVersion;
 
     VkInstanceCreateInfo info{};
 
