@@ -17,6 +17,7 @@
 #include "components/UTIL.h"
 #include "game/grid.h"
 #include "game/player.h"
+#include "render/shader_sources.h"
 #include "scores/leaderboard.h"
 
 namespace {
@@ -36,6 +37,9 @@ void StartUp(entt::registry& registry) {
     RunConnectors(registry);
     SeedRandomGenerator();
     registry.ctx().emplace<UTIL::Config>(UTIL::Config{std::make_shared<GameConfig>()});
+    // While the game is still one small thread: the shaders then compile in a process of
+    // their own alongside the leaderboard, the level, the window and the Vulkan device.
+    StartShaderCompilation(registry);
     registry.ctx().emplace<UI::UIManager>();
     InitLeaderboard(registry);
     SetUpApplication(registry);

@@ -13,7 +13,7 @@ FileRead Failure(int error) { return FileRead{error, std::strerror(error)}; }
 
 }  // namespace
 
-FileRead ReadWholeFile(const std::string& path, std::string& contents) {
+FileRead ReadWholeFile(const std::string& path, std::string& contents, std::size_t largest) {
     contents.clear();
     // Without O_NONBLOCK, opening a named pipe waits for a writer that may never come.
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
@@ -27,6 +27,8 @@ FileRead ReadWholeFile(const std::string& path, std::string& contents) {
         result = Failure(EISDIR);
     } else if (!S_ISREG(info.st_mode)) {
         result = FileRead{EINVAL, "Not a regular file"};
+    } else if (static_cast<std::uintmax_t>(info.st_size) > largest) {
+        result = Failure(EFBIG);
     } else {
         char buffer[65536];
         while (true) {
@@ -35,6 +37,11 @@ FileRead ReadWholeFile(const std::string& path, std::string& contents) {
             if (count < 0) {
                 if (errno == EINTR) continue;
                 result = Failure(errno);
+                break;
+            }
+            // It may have grown since it was looked at.
+            if (static_cast<std::size_t>(count) > largest - contents.size()) {
+                result = Failure(EFBIG);
                 break;
             }
             contents.append(buffer, static_cast<std::size_t>(count));

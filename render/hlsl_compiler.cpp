@@ -1,20 +1,35 @@
 #include "render/hlsl_compiler.h"
 
+#include <shaderc/shaderc.h>
+
+#include <poll.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
 namespace {
 
-// What a compilation hands back across the pipe: one byte saying which, then the module's
-// bytes or the compiler's message.
+// How often the watch looks at the compiler's memory and the clock. A runaway compilation
+// grows by a few megabytes in that time.
+constexpr int kWatchPeriodMilliseconds = 5;
+// How often a wait asks whether the game was asked to stop.
+constexpr std::chrono::milliseconds kStopQuestionPeriod{20};
+
+// What the compiler hands back across the pipe for each stage: the stage, which kind of result
+// it is, the length of what follows (native order: both ends are this machine), then the
+// module's bytes or the compiler's message.
 constexpr char kWords = 'W';
 constexpr char kErrors = 'E';
+constexpr std::size_t kHeaderSize = 2 + sizeof(uint32_t);
+
+std::size_t StageIndex(ShaderStage stage) { return stage == ShaderStage::Vertex ? 0 : 1; }
 
 bool WriteAll(int fd, const char* data, std::size_t size) {
     while (size > 0) {
@@ -27,50 +42,19 @@ bool WriteAll(int fd, const char* data, std::size_t size) {
     return true;
 }
 
-std::string ReadAll(int fd) {
-    std::string data;
-    char buffer[16384];
-    while (true) {
-        const ssize_t count = ::read(fd, buffer, sizeof buffer);
-        if (count < 0 && errno == EINTR) continue;
-        if (count <= 0) return data;
-        data.append(buffer, static_cast<std::size_t>(count));
-    }
-}
-
-// Why the compiling process ended without handing a result back.
-std::string CompilerStopped(int status) {
-    if (WIFSIGNALED(status)) {
-        const int signal = WTERMSIG(status);
-        return "the shader compiler crashed on this source (signal " + std::to_string(signal) + ", " +
-               ::strsignal(signal) + ")\n";
-    }
-    return "the shader compiler ended without a result (status " + std::to_string(WEXITSTATUS(status)) + ")\n";
-}
-
-}  // namespace
-
-HlslCompiler::HlslCompiler()
-    : compiler_(shaderc_compiler_initialize()), options_(shaderc_compile_options_initialize()) {
-    shaderc_compile_options_set_source_language(options_, shaderc_source_language_hlsl);
-    shaderc_compile_options_set_invert_y(options_, false);
-}
-
-HlslCompiler::~HlslCompiler() {
-    shaderc_compile_options_release(options_);
-    shaderc_compiler_release(compiler_);
-}
-
-HlslCompiler::Result HlslCompiler::CompileHere(const std::string& source, ShaderStage stage) const {
+CompiledShader CompileHere(shaderc_compiler_t compiler, shaderc_compile_options_t options, const std::string& source,
+                           ShaderStage stage) {
     const bool vertex = stage == ShaderStage::Vertex;
     // The input name starts every line of the compiler's messages.
     shaderc_compilation_result_t compiled = shaderc_compile_into_spv(
-        compiler_, source.c_str(), source.size(), vertex ? shaderc_vertex_shader : shaderc_fragment_shader,
-        vertex ? "main.vert" : "main.frag", kShaderEntryPoint, options_);
-    Result result;
+        compiler, source.c_str(), source.size(), vertex ? shaderc_vertex_shader : shaderc_fragment_shader,
+        vertex ? "main.vert" : "main.frag", kShaderEntryPoint, options);
+    CompiledShader result;
     const size_t bytes = shaderc_result_get_length(compiled);
     if (shaderc_result_get_compilation_status(compiled) != shaderc_compilation_status_success || bytes == 0) {
         result.errors = shaderc_result_get_error_message(compiled);
+        // An empty source "compiles" to nothing without a word.
+        if (result.errors.empty()) result.errors = "the shader compiled to nothing\n";
     } else {
         result.words.resize(bytes / sizeof(uint32_t));
         std::memcpy(result.words.data(), shaderc_result_get_bytes(compiled), result.words.size() * sizeof(uint32_t));
@@ -79,46 +63,252 @@ HlslCompiler::Result HlslCompiler::CompileHere(const std::string& source, Shader
     return result;
 }
 
-HlslCompiler::Result HlslCompiler::Compile(const std::string& source, ShaderStage stage) const {
+// The compiler process: compiles each stage that has a source and sends its result.
+[[noreturn]] void RunCompiler(int channel, pid_t game, const std::optional<std::string>* sources) {
+    // It ends with the game, however the game ends; if the game has already gone, at once.
+    if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != game) ::_exit(EXIT_FAILURE);
+    // A stop request ends this process as it would any other. A crash ends it by its signal,
+    // whatever handlers the game's process has (a sanitizer's or a fuzzer's would report it as
+    // the game's own). Only the compilation happens here; _exit leaves everything the game
+    // holds (its console buffers, its saves) to the game.
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGPIPE, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT})
+        std::signal(signal, SIG_DFL);
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+
+    shaderc_compiler_t compiler = shaderc_compiler_initialize();
+    shaderc_compile_options_t options = shaderc_compile_options_initialize();
+    shaderc_compile_options_set_source_language(options, shaderc_source_language_hlsl);
+    shaderc_compile_options_set_invert_y(options, false);
+    for (const ShaderStage stage : {ShaderStage::Vertex, ShaderStage::Pixel}) {
+        const std::optional<std::string>& source = sources[StageIndex(stage)];
+        if (!source) continue;
+        const CompiledShader result = CompileHere(compiler, options, *source, stage);
+        const bool words = !result.words.empty();
+        const char* payload = words ? reinterpret_cast<const char*>(result.words.data()) : result.errors.data();
+        const std::size_t size = words ? result.words.size() * sizeof(uint32_t) : result.errors.size();
+        char header[kHeaderSize] = {static_cast<char>(StageIndex(stage)), words ? kWords : kErrors};
+        const uint32_t length = static_cast<uint32_t>(size);
+        std::memcpy(header + 2, &length, sizeof length);
+        if (size > UINT32_MAX || !WriteAll(channel, header, sizeof header) || !WriteAll(channel, payload, size))
+            ::_exit(EXIT_FAILURE);
+    }
+    ::_exit(EXIT_SUCCESS);
+}
+
+bool IsCrash(int signal) {
+    return signal == SIGSEGV || signal == SIGBUS || signal == SIGFPE || signal == SIGILL || signal == SIGABRT ||
+           signal == SIGTRAP || signal == SIGSYS;
+}
+
+// Why the compiler process ended without handing a stage's result back.
+std::string CompilerStopped(int status) {
+    if (WIFSIGNALED(status)) {
+        const int signal = WTERMSIG(status);
+        const std::string which = std::to_string(signal) + ", " + ::strsignal(signal);
+        if (IsCrash(signal)) return "the shader compiler crashed on this source (signal " + which + ")\n";
+        return "the shader compiler was ended from outside (signal " + which + ")\n";
+    }
+    return "the shader compiler ended without a result (status " + std::to_string(WEXITSTATUS(status)) + ")\n";
+}
+
+std::string PassedDeadline() {
+    return "the shader compiler passed its deadline of " + std::to_string(kShaderCompileDeadline.count()) +
+           " s on this source and was ended\n";
+}
+
+std::string PassedMemoryCap() {
+    return "the shader compiler passed its memory cap of " + std::to_string(kShaderCompilerMemoryCap >> 20) +
+           " MiB on this source and was ended\n";
+}
+
+// The resident memory of the process whose statm is open, in bytes; 0 once it cannot be read.
+std::size_t ResidentBytes(int statm) {
+    char text[128];
+    const ssize_t count = ::pread(statm, text, sizeof text - 1, 0);
+    if (count <= 0) return 0;
+    text[count] = '\0';
+    // "size resident shared ...", in pages.
+    char* end = nullptr;
+    std::strtoull(text, &end, 10);
+    const unsigned long long pages = std::strtoull(end, nullptr, 10);
+    return static_cast<std::size_t>(pages) * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+}
+
+// Takes every whole message at the front of `received` into `results`; false when one cannot be
+// a result (the stream is then not to be trusted further).
+bool TakeMessages(std::string& received, std::optional<CompiledShader>* results, bool& tookOne) {
+    tookOne = false;
+    while (received.size() >= kHeaderSize) {
+        uint32_t length = 0;
+        std::memcpy(&length, received.data() + 2, sizeof length);
+        if (received.size() - kHeaderSize < length) return true;
+        const unsigned char stage = static_cast<unsigned char>(received[0]);
+        const char kind = received[1];
+        const char* payload = received.data() + kHeaderSize;
+        if (stage > 1 || (kind != kWords && kind != kErrors) ||
+            (kind == kWords && (length == 0 || length % sizeof(uint32_t) != 0)))
+            return false;
+        CompiledShader result;
+        if (kind == kWords) {
+            result.words.resize(length / sizeof(uint32_t));
+            std::memcpy(result.words.data(), payload, length);
+        } else {
+            result.errors.assign(payload, length);
+        }
+        results[stage] = std::move(result);
+        tookOne = true;
+        received.erase(0, kHeaderSize + length);
+    }
+    return true;
+}
+
+}  // namespace
+
+ShaderCompilation::ShaderCompilation(const std::optional<std::string>& vertexSource,
+                                     const std::optional<std::string>& pixelSource) {
+    const std::optional<std::string> sources[2] = {vertexSource, pixelSource};
+    wanted_[0] = vertexSource.has_value();
+    wanted_[1] = pixelSource.has_value();
+    const auto started = std::chrono::steady_clock::now();
     int channel[2];
-    if (::pipe2(channel, O_CLOEXEC) != 0)
-        return {{}, std::string("the shader compiler could not be started: ") + std::strerror(errno) + "\n"};
-    const pid_t child = ::fork();
-    if (child < 0) {
-        const int error = errno;
+    const pid_t game = ::getpid();
+    pid_t child = -1;
+    int error = 0;
+    if (::pipe2(channel, O_CLOEXEC) != 0) {
+        error = errno;
+    } else if ((child = ::fork()) < 0) {
+        error = errno;
         ::close(channel[0]);
         ::close(channel[1]);
-        return {{}, std::string("the shader compiler could not be started: ") + std::strerror(error) + "\n"};
+    }
+    if (error != 0) {
+        for (std::size_t i = 0; i < 2; ++i) {
+            if (wanted_[i])
+                results_[i] = CompiledShader{{}, std::string("the shader compiler could not be started: ") +
+                                                     std::strerror(error) + "\n"};
+        }
+        finished_ = true;
+        return;
     }
     if (child == 0) {
-        // Only the compilation happens here; _exit leaves everything the game holds (its
-        // window, its console buffers, its saves) to the game.
         ::close(channel[0]);
-        // A crash ends this process by its signal, whatever handlers the game's process has
-        // (a sanitizer's or a fuzzer's would report it as the game's own).
-        for (const int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) std::signal(fault, SIG_DFL);
-        const Result result = CompileHere(source, stage);
-        const char kind = result.words.empty() ? kErrors : kWords;
-        const bool sent = WriteAll(channel[1], &kind, 1) &&
-                          (kind == kWords ? WriteAll(channel[1], reinterpret_cast<const char*>(result.words.data()),
-                                                     result.words.size() * sizeof(uint32_t))
-                                          : WriteAll(channel[1], result.errors.data(), result.errors.size()));
-        ::_exit(sent ? 0 : 1);
+        RunCompiler(channel[1], game, sources);
     }
     ::close(channel[1]);
-    const std::string reply = ReadAll(channel[0]);
-    ::close(channel[0]);
-    int status = 0;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {}
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || reply.empty()) return {{}, CompilerStopped(status)};
+    child_ = child;
+    watch_ = std::thread(&ShaderCompilation::Watch, this, channel[0], started);
+}
 
-    Result result;
-    const std::string payload = reply.substr(1);
-    if (reply[0] == kWords && !payload.empty() && payload.size() % sizeof(uint32_t) == 0) {
-        result.words.resize(payload.size() / sizeof(uint32_t));
-        std::memcpy(result.words.data(), payload.data(), payload.size());
-    } else {
-        result.errors = reply[0] == kErrors ? payload : CompilerStopped(status);
+ShaderCompilation::~ShaderCompilation() {
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        abandoned_ = true;
     }
-    return result;
+    if (watch_.joinable()) watch_.join();
+}
+
+std::optional<CompiledShader> ShaderCompilation::Take(ShaderStage stage, const std::function<bool()>& stopRequested) {
+    const std::size_t i = StageIndex(stage);
+    std::unique_lock<std::mutex> lock(mutex_);
+    while (!results_[i]) {
+        if (!wanted_[i]) return CompiledShader{};
+        if (!stopRequested) {
+            changed_.wait(lock);
+            continue;
+        }
+        changed_.wait_for(lock, kStopQuestionPeriod);
+        if (results_[i]) break;
+        lock.unlock();
+        const bool stop = stopRequested();
+        lock.lock();
+        if (stop) {
+            // The watch ends the compiler; once it has, nothing of it is left.
+            abandoned_ = true;
+            changed_.wait(lock, [this] { return finished_; });
+            return std::nullopt;
+        }
+    }
+    return std::move(*results_[i]);
+}
+
+void ShaderCompilation::EndCompiler() { ::kill(child_, SIGKILL); }
+
+void ShaderCompilation::Watch(int channel, std::chrono::steady_clock::time_point started) {
+    const int statm = ::open(("/proc/" + std::to_string(child_) + "/statm").c_str(), O_RDONLY | O_CLOEXEC);
+    std::string received;
+    std::optional<CompiledShader> arrived[2];
+    auto compilationStarted = started;
+    std::string limitPassed;
+    bool garbled = false;
+    while (true) {
+        pollfd ready{channel, POLLIN, 0};
+        if (::poll(&ready, 1, kWatchPeriodMilliseconds) > 0) {
+            char buffer[65536];
+            const ssize_t count = ::read(channel, buffer, sizeof buffer);
+            if (count == 0) break;  // the compiler has ended
+            if (count < 0 && errno != EINTR && errno != EAGAIN) break;
+            if (count > 0) {
+                received.append(buffer, static_cast<std::size_t>(count));
+                bool tookOne = false;
+                garbled = !TakeMessages(received, arrived, tookOne);
+                if (tookOne) {
+                    const std::lock_guard<std::mutex> lock(mutex_);
+                    for (std::size_t i = 0; i < 2; ++i) {
+                        if (arrived[i] && !results_[i]) results_[i] = std::move(arrived[i]);
+                    }
+                    changed_.notify_all();
+                    // Each compilation has its own deadline.
+                    compilationStarted = std::chrono::steady_clock::now();
+                }
+                if (garbled) {
+                    EndCompiler();
+                    break;
+                }
+            }
+        }
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            if (abandoned_) {
+                EndCompiler();
+                break;
+            }
+        }
+        if (std::chrono::steady_clock::now() - compilationStarted > kShaderCompileDeadline) {
+            limitPassed = PassedDeadline();
+            EndCompiler();
+            break;
+        }
+        if (statm >= 0 && ResidentBytes(statm) > kShaderCompilerMemoryCap) {
+            limitPassed = PassedMemoryCap();
+            EndCompiler();
+            break;
+        }
+    }
+    if (statm >= 0) ::close(statm);
+    ::close(channel);
+    int status = 0;
+    while (::waitpid(child_, &status, 0) < 0 && errno == EINTR) {}
+
+    const std::lock_guard<std::mutex> lock(mutex_);
+    for (std::size_t i = 0; i < 2; ++i) {
+        if (!wanted_[i] || results_[i]) continue;
+        if (!limitPassed.empty()) {
+            results_[i] = CompiledShader{{}, limitPassed};
+        } else if (garbled) {
+            results_[i] = CompiledShader{{}, "the shader compiler sent a result that cannot be read\n"};
+        } else {
+            results_[i] = CompiledShader{{}, CompilerStopped(status)};
+        }
+    }
+    finished_ = true;
+    changed_.notify_all();
+}
+
+CompiledShader CompileHlsl(const std::string& source, ShaderStage stage) {
+    const bool vertex = stage == ShaderStage::Vertex;
+    ShaderCompilation compilation(vertex ? std::optional<std::string>(source) : std::nullopt,
+                                  vertex ? std::nullopt : std::optional<std::string>(source));
+    return *compilation.Take(stage);
 }

@@ -3,36 +3,69 @@
 // kShaderEntryPoint). Needs no Vulkan device, so the shader checks can be tested and fuzzed on
 // exactly what the game would build.
 //
-// Each compilation runs in a child process: the shader files are outside input, and the
+// The compiler runs in a process of its own: the shader files are outside input, and the
 // compiler (glslang, inside shaderc) crashes on some malformed HLSL, such as an entry point
-// with an unnamed parameter. A crash there is then a compile error like any other.
-#include <shaderc/shaderc.h>
-
+// with an unnamed parameter, and runs for ever or grows without bound on others (a macro that
+// doubles forty times). A crash there is then a compile error like any other, and so is a
+// compilation that passes its deadline or its memory cap. One process compiles both stages,
+// so the compiler's set-up is paid once, and it can be started early, while the game is
+// still small and single-threaded, to compile alongside the rest of start-up.
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <mutex>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <sys/types.h>
 
 #include "render/pipeline_layout.h"
 
-class HlslCompiler {
-public:
-    HlslCompiler();
-    ~HlslCompiler();
-    HlslCompiler(const HlslCompiler&) = delete;
-    HlslCompiler& operator=(const HlslCompiler&) = delete;
+// What one compilation may take: far above what the shipped shaders need (well under a
+// second, about 40 MB resident). The memory cap is on resident memory, watched from the game:
+// a sanitizer reserves terabytes of address space, so an address-space limit caps nothing.
+constexpr std::chrono::seconds kShaderCompileDeadline{10};
+constexpr std::size_t kShaderCompilerMemoryCap = std::size_t{1} << 30;  // 1 GiB
 
-    // The module's words; none, with the compiler's message as it gave it, when the source
-    // does not compile (or compiles to nothing, or the compiler crashed on it).
-    struct Result {
-        std::vector<uint32_t> words;
-        std::string errors;
-    };
-    Result Compile(const std::string& source, ShaderStage stage) const;
+// The module's words; none, with the compiler's message as it gave it, when the source does
+// not compile (or compiles to nothing, or the compiler crashed or passed one of its limits).
+struct CompiledShader {
+    std::vector<uint32_t> words;
+    std::string errors;
+};
+
+// The two stages' sources compiled in one compiler process, started by the constructor.
+class ShaderCompilation {
+public:
+    // A stage without a source is not compiled, and gives no words and no message.
+    ShaderCompilation(const std::optional<std::string>& vertexSource, const std::optional<std::string>& pixelSource);
+    // Ends the compiler if it still runs.
+    ~ShaderCompilation();
+    ShaderCompilation(const ShaderCompilation&) = delete;
+    ShaderCompilation& operator=(const ShaderCompilation&) = delete;
+
+    // Waits for one stage's result. While it waits, stopRequested (when given) is asked a few
+    // dozen times a second; once it says yes the compiler is ended and there is no result.
+    std::optional<CompiledShader> Take(ShaderStage stage, const std::function<bool()>& stopRequested = {});
 
 private:
-    // The compilation itself, in this process.
-    Result CompileHere(const std::string& source, ShaderStage stage) const;
+    // Reads what the compiler sends and ends it when it passes a limit or is no longer wanted.
+    void Watch(int channel, std::chrono::steady_clock::time_point started);
+    void EndCompiler();
 
-    shaderc_compiler_t compiler_;
-    shaderc_compile_options_t options_;
+    pid_t child_ = -1;
+    bool wanted_[2] = {false, false};
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::optional<CompiledShader> results_[2];
+    bool finished_ = false;  // the compiler has ended and every wanted stage has its result
+    bool abandoned_ = false;  // nobody waits any more: end the compiler
+    std::thread watch_;
 };
+
+// One source of one stage, compiled in a compiler process and waited for.
+CompiledShader CompileHlsl(const std::string& source, ShaderStage stage);

@@ -3,6 +3,7 @@
 #include <imgui.h>
 #include <imgui_impl_vulkan.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -14,7 +15,6 @@
 #include <vector>
 
 #include "GW/GCore.h"
-#include "GW/GFile.h"
 #include "GW/GWindow.h"
 #include "app/game_config.h"
 #include "app/stop_program.h"
@@ -25,6 +25,7 @@
 #include "render/menu_fonts.h"
 #include "render/renderer_systems.h"
 #include "render/shader_interface.h"
+#include "render/shader_sources.h"
 
 namespace {
 
@@ -33,26 +34,39 @@ std::string ShaderName(ShaderStage stage, const std::string& path) {
     return std::string(stage == ShaderStage::Vertex ? "vertex shader" : "pixel shader") + " \"" + path + "\"";
 }
 
-// Compiles one HLSL source file into SPIR-V; a missing, empty or failed compilation is fatal,
-// because a renderer without its shaders would run on and draw nothing.
-std::vector<uint32_t> CompileShader(const HlslCompiler& compiler, const std::string& path, ShaderStage stage) {
-    const std::string source = ReadTextFile(path);
+// The line the shader reader writes for a file it has no text from.
+void ReportFileNotFound(const std::string& path) { std::cout << "ERROR: File \"" << path << "\" Not Found!" << std::endl; }
+
+// One stage's SPIR-V from the compilation under way; a missing, unreadable, empty or failed
+// compilation is fatal, because a renderer without its shaders would run on and draw nothing.
+std::vector<uint32_t> CompileShader(ShaderSources& shaders, ShaderStage stage) {
+    const ShaderSourceFile& file = stage == ShaderStage::Vertex ? shaders.vertex : shaders.pixel;
     const char* errorHeader =
         stage == ShaderStage::Vertex ? "Vertex Shader Errors : \n" : "Fragment Shader Errors : \n";
-    if (source.empty()) {
-        StopWithMessage(std::string(errorHeader) + "the shader source is empty\n",
-                        ShaderName(stage, path) + " is missing or empty");
+    if (file.read.error != 0 || file.text.empty()) ReportFileNotFound(file.path);
+    // Missing (or a path through something that is not a folder) is what the line says; any
+    // other failure has a reason of its own.
+    if (file.read.error != 0 && file.read.error != ENOENT && file.read.error != ENOTDIR) {
+        StopWithMessage(std::string(errorHeader) + "the shader source cannot be read: " + file.read.reason + "\n",
+                        ShaderName(stage, file.path) + " cannot be read: " + file.read.reason);
     }
-    HlslCompiler::Result compiled = compiler.Compile(source, stage);
-    if (compiled.words.empty()) {
+    if (file.text.empty()) {
+        StopWithMessage(std::string(errorHeader) + "the shader source is empty\n",
+                        ShaderName(stage, file.path) + " is missing or empty");
+    }
+    std::optional<CompiledShader> compiled = shaders.compilation->Take(stage, GW::SYSTEM::StopRequested);
+    // Asked to stop while it compiled: the compiler has been ended, and the game ends as asked,
+    // with nothing of it running yet to save.
+    if (!compiled) StopProgramNow(EXIT_SUCCESS);
+    if (compiled->words.empty()) {
         // The console keeps the compiler's message as it gave it, its own line end included; the
         // one-line reason goes without it.
-        std::string oneLine = compiled.errors;
+        std::string oneLine = compiled->errors;
         while (!oneLine.empty() && oneLine.back() == '\n') oneLine.pop_back();
-        StopWithMessage(std::string(errorHeader) + compiled.errors + "\n",
-                        ShaderName(stage, path) + " does not compile: " + oneLine);
+        StopWithMessage(std::string(errorHeader) + compiled->errors + "\n",
+                        ShaderName(stage, file.path) + " does not compile: " + oneLine);
     }
-    return std::move(compiled.words);
+    return std::move(compiled->words);
 }
 
 VkShaderModule CreateShaderModule(VkDevice device, const std::vector<uint32_t>& words) {
@@ -136,17 +150,9 @@ void VkResultCheck(VkResult result, const char* call) {
 }
 
 std::string ReadTextFile(const std::string& path) {
-    GW::SYSTEM::GFile file;
-    file.Init();
-    unsigned int size = 0;
-    file.QueryFileSize(path.c_str(), size);
-    if (size == 0 || static_cast<int>(file.OpenForBinaryRead(path.c_str())) < 1) {
-        std::cout << "ERROR: File \"" << path << "\" Not Found!" << std::endl;
-        return std::string();
-    }
-    std::string text(size, '\0');
-    file.ReadBytes(text.data(), size);
-    return text;
+    ShaderSourceFile file = ReadShaderSource(path);
+    if (file.read.error != 0 || file.text.empty()) ReportFileNotFound(path);
+    return std::move(file.text);
 }
 
 uint32_t FindMemoryType(entt::registry& registry, entt::entity entity, uint32_t typeMask, uint32_t propertyFlags) {
@@ -198,9 +204,9 @@ void InitVulkanRenderer(entt::registry& registry, entt::entity entity) {
 
     std::vector<uint32_t> vertexWords, pixelWords;
     {
-        const HlslCompiler compiler;
-        vertexWords = CompileShader(compiler, settings.vertexShader, ShaderStage::Vertex);
-        pixelWords = CompileShader(compiler, settings.pixelShader, ShaderStage::Pixel);
+        ShaderSources shaders = TakeShaderSources(registry, settings.vertexShader, settings.pixelShader);
+        vertexWords = CompileShader(shaders, ShaderStage::Vertex);
+        pixelWords = CompileShader(shaders, ShaderStage::Pixel);
     }
     // A shader that compiles but declares what the pipeline lacks would crash the driver when
     // the pipeline is made, or draw nothing: it stops here like one that does not compile.

@@ -14,8 +14,7 @@
 namespace {
 
 std::vector<uint32_t> Compiled(const std::string& source, ShaderStage stage) {
-    static const HlslCompiler compiler;
-    HlslCompiler::Result result = compiler.Compile(source, stage);
+    CompiledShader result = CompileHlsl(source, stage);
     EXPECT_FALSE(result.words.empty()) << result.errors << source;
     return result.words;
 }

@@ -291,5 +291,11 @@ void GWindow::SimulateClientSize(unsigned int width, unsigned int height) {
     state_->detachedHeight = height;
 }
 
+bool StopRequested() {
+    // SDL's signal handler only marks the quit; pumping sends it.
+    SDL_PumpEvents();
+    return SDL_HasEvent(SDL_QUIT) == SDL_TRUE;
+}
+
 }  // namespace SYSTEM
 }  // namespace GW

@@ -23,6 +23,10 @@ inline constexpr std::chrono::nanoseconds kFramePeriod{1000000000LL / 60};
 inline constexpr int kSmallestWindowSide = 1;
 inline constexpr int kLargestWindowSide = 16384;
 
+// Whether the game was asked to stop (SIGTERM or SIGINT, which SDL turns into a quit event)
+// while it is busy outside its main loop. The quit event stays queued for the loop.
+bool StopRequested();
+
 enum class GWindowStyle : int {
     WINDOWEDBORDERED = 0,  // title bar, sizing frame, minimise/maximise/close buttons
     WINDOWEDBORDERLESS = 1,

@@ -17,10 +17,10 @@
 
 namespace {
 
-std::vector<uint32_t> CompiledShipped(const HlslCompiler& compiler, const char* file, ShaderStage stage) {
+std::vector<uint32_t> CompiledShipped(const char* file, ShaderStage stage) {
     std::ifstream in(std::string(VEXBANE_ASSETS_DIR "/") + file);
     const std::string source{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    std::vector<uint32_t> words = compiler.Compile(source, stage).words;
+    std::vector<uint32_t> words = CompileHlsl(source, stage).words;
     FUZZ_CHECK(!words.empty());
     return words;
 }
@@ -28,14 +28,12 @@ std::vector<uint32_t> CompiledShipped(const HlslCompiler& compiler, const char* 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const HlslCompiler compiler;
-    static const std::vector<uint32_t> shippedVertex =
-        CompiledShipped(compiler, "VertexShader.hlsl", ShaderStage::Vertex);
-    static const std::vector<uint32_t> shippedPixel = CompiledShipped(compiler, "PixelShader.hlsl", ShaderStage::Pixel);
+    static const std::vector<uint32_t> shippedVertex = CompiledShipped("VertexShader.hlsl", ShaderStage::Vertex);
+    static const std::vector<uint32_t> shippedPixel = CompiledShipped("PixelShader.hlsl", ShaderStage::Pixel);
     if (size == 0) return 0;
     const ShaderStage stage = data[0] % 2 == 0 ? ShaderStage::Vertex : ShaderStage::Pixel;
     const std::string source(reinterpret_cast<const char*>(data) + 1, size - 1);
-    const HlslCompiler::Result compiled = compiler.Compile(source, stage);
+    const CompiledShader compiled = CompileHlsl(source, stage);
     if (compiled.words.empty()) {
         FUZZ_CHECK(!compiled.errors.empty());
         return 0;
