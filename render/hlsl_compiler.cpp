@@ -118,8 +118,8 @@ std::string PassedDeadline() {
            " s on this source and was ended\n";
 }
 
-std::string PassedMemoryCap() {
-    return "the shader compiler passed its memory cap of " + std::to_string(kShaderCompilerMemoryCap >> 20) +
+std::string ReachedMemoryCap() {
+    return "the shader compiler reached its memory cap of " + std::to_string(kShaderCompilerMemoryCap >> 20) +
            " MiB on this source and was ended\n";
 }
 
@@ -212,6 +212,13 @@ ShaderCompilation::~ShaderCompilation() {
 std::optional<CompiledShader> ShaderCompilation::Take(ShaderStage stage, const std::function<bool()>& stopRequested) {
     const std::size_t i = StageIndex(stage);
     std::unique_lock<std::mutex> lock(mutex_);
+    // Asked without the lock: the question may take its time.
+    const auto askedToStop = [&] {
+        lock.unlock();
+        const bool stop = stopRequested();
+        lock.lock();
+        return stop;
+    };
     while (!results_[i]) {
         if (!wanted_[i]) return CompiledShader{};
         if (!stopRequested) {
@@ -219,16 +226,16 @@ std::optional<CompiledShader> ShaderCompilation::Take(ShaderStage stage, const s
             continue;
         }
         changed_.wait_for(lock, kStopQuestionPeriod);
-        if (results_[i]) break;
-        lock.unlock();
-        const bool stop = stopRequested();
-        lock.lock();
-        if (stop) {
-            // The watch ends the compiler; once it has, nothing of it is left.
-            abandoned_ = true;
-            changed_.wait(lock, [this] { return finished_; });
-            return std::nullopt;
-        }
+        if (!results_[i] && askedToStop()) break;
+    }
+    // A stop request from a terminal reaches the compiler too, which then ends without a
+    // result: that is the stop, not a failure of the shader.
+    const bool stopped = !results_[i] || (stopRequested && results_[i]->words.empty() && askedToStop());
+    if (stopped) {
+        // The watch ends the compiler; once it has, nothing of it is left.
+        abandoned_ = true;
+        changed_.wait(lock, [this] { return finished_; });
+        return std::nullopt;
     }
     return std::move(*results_[i]);
 }
@@ -280,8 +287,8 @@ void ShaderCompilation::Watch(int channel, std::chrono::steady_clock::time_point
             EndCompiler();
             break;
         }
-        if (statm >= 0 && ResidentBytes(statm) > kShaderCompilerMemoryCap) {
-            limitPassed = PassedMemoryCap();
+        if (statm >= 0 && ResidentBytes(statm) > kShaderCompilerMemoryCap - kShaderCompilerMemoryHeadroom) {
+            limitPassed = ReachedMemoryCap();
             EndCompiler();
             break;
         }

@@ -30,6 +30,9 @@
 // a sanitizer reserves terabytes of address space, so an address-space limit caps nothing.
 constexpr std::chrono::seconds kShaderCompileDeadline{10};
 constexpr std::size_t kShaderCompilerMemoryCap = std::size_t{1} << 30;  // 1 GiB
+// The compiler is ended this far below the cap: it is looked at every few milliseconds, and a
+// runaway grows by about a megabyte in that time, so it never holds the whole cap.
+constexpr std::size_t kShaderCompilerMemoryHeadroom = std::size_t{64} << 20;
 
 // The module's words; none, with the compiler's message as it gave it, when the source does
 // not compile (or compiles to nothing, or the compiler crashed or passed one of its limits).

@@ -34,6 +34,29 @@ std::optional<ShaderMisfit> CheckWithShipped(const std::string& source, ShaderSt
     return vertex ? FindShaderMisfit(words, other) : FindShaderMisfit(other, words);
 }
 
+// The shipped vertex shader with the record's colour after its dissolve: glslang places the
+// colour at offset 68, as HLSL packs it, but strides the records by 160 bytes.
+std::string PackedVertexShader() {
+    std::string source = ShippedSource(ShaderStage::Vertex);
+    const std::string shipped = "float3 diffuse;\n  float dissolve;";
+    const std::size_t at = source.find(shipped);
+    EXPECT_NE(at, std::string::npos);
+    if (at != std::string::npos) source.replace(at, shipped.size(), "float dissolve;\n  float3 diffuse;");
+    return source;
+}
+
+constexpr const char* kPackedPixelShader =
+    "[[vk::binding(0, 0)]] cbuffer S { float a; float3 b; float2 c; float3x3 m; float e[2]; };\n"
+    "float4 main() : SV_TARGET { return float4(b * a, c.x) + float4(m[1], e[1] + c.y); }\n";
+
+constexpr const char* kPackedVertexShader =
+    "struct Out { float4 p : SV_POSITION; [[vk::location(0)]] float3 a : A; [[vk::location(1)]] float3 b : B;\n"
+    "  [[vk::location(2)]] nointerpolation float3 c : C; [[vk::location(3)]] nointerpolation float3 d : D;\n"
+    "  [[vk::location(4)]] nointerpolation float4 e : E; [[vk::location(5)]] nointerpolation float3 f : F; };\n"
+    "[[vk::binding(0, 0)]] cbuffer S { float a; float3 b; float2 c; float3x3 m; float e[2]; };\n"
+    "Out main([[vk::location(0)]] float3 position : POSITION) {\n"
+    "  Out o = (Out)0; o.p = float4(position * b + mul(m, position) * a, c.x + e[1]); return o; }\n";
+
 TEST(ShaderInterface, TheShippedShadersAndLeanerOnesThatStayWithinThePipelineFit) {
     struct Case {
         const char* what;
@@ -51,6 +74,10 @@ TEST(ShaderInterface, TheShippedShadersAndLeanerOnesThatStayWithinThePipelineFit
          "Out main([[vk::location(2)]] float3 normal : NORMAL) {\n"
          "  Out o = (Out)0; o.p = float4(normal, 1); return o; }\n"},
         // Reads the first components of what the vertex shader writes, and a smaller scene block.
+        // glslang lays blocks out as HLSL packs them (a float3 right after a float), which
+        // Vulkan 1.1's block layout allows and 1.0's does not.
+        {"a vertex shader of HLSL-packed scene values", ShaderStage::Vertex, kPackedVertexShader},
+        {"a pixel shader of HLSL-packed scene values", ShaderStage::Pixel, kPackedPixelShader},
         {"a pixel shader of a prefix", ShaderStage::Pixel,
          "[[vk::binding(0, 0)]] cbuffer Scene { float4 sunDirection; };\n"
          "float4 main([[vk::location(4)]] nointerpolation float2 specular : SPECULAR) : SV_TARGET {\n"
@@ -69,7 +96,12 @@ TEST(ShaderInterface, AShaderThatDoesNotFitThePipelineIsTurnedAwayWithWhatDoesNo
         const char* source;
         const char* reason;
     };
+    const std::string packedRecords = PackedVertexShader();
     const Case cases[] = {
+        // Valid for Vulkan 1.1, but its records are not the ones the renderer writes.
+        {ShaderStage::Vertex, packedRecords.c_str(),
+         "declares a storage buffer of 160-byte records at set 0, binding 1, where the instance records have 144 "
+         "bytes"},
         // Descriptors: a set the layout does not have, another type than the binding's, an array,
         // buffers laid out otherwise than the renderer fills them, push constants.
         {ShaderStage::Pixel,
@@ -109,6 +141,29 @@ TEST(ShaderInterface, AShaderThatDoesNotFitThePipelineIsTurnedAwayWithWhatDoesNo
          "[[vk::push_constant]] ConstantBuffer<Tint> tint;\n"
          "float4 main() : SV_TARGET { return tint.colour; }\n",
          "declares a push-constant block, which the pipeline does not have"},
+        // What the device would have to be created with a feature for: writes to a storage
+        // buffer, and capabilities beyond what Vulkan 1.1 grants without one.
+        {ShaderStage::Vertex,
+         "struct Record { float4x4 transform; float4 rest[5]; };\n"
+         "[[vk::binding(1, 0)]] RWStructuredBuffer<Record> records;\n"
+         "float4 main(float3 p : POSITION, uint i : SV_InstanceID) : SV_POSITION {\n"
+         "  records[i].rest[0] = 1; return mul(float4(p, 1), records[i].transform); }\n",
+         "declares a writable storage buffer at set 0, binding 1, and writing to it needs a device feature the "
+         "renderer does not enable"},
+        {ShaderStage::Pixel, "float4 main(uint prim : SV_PrimitiveID) : SV_TARGET { return prim; }\n",
+         "declares the SPIR-V capability Geometry, which needs a device feature the renderer does not enable"},
+        {ShaderStage::Pixel,
+         "float4 main([[vk::location(0)]] sample float3 toEye : TOEYE) : SV_TARGET { return toEye.xyzz; }\n",
+         "declares the SPIR-V capability SampleRateShading, which needs a device feature the renderer does not "
+         "enable"},
+        {ShaderStage::Vertex,
+         "struct Out { float4 p : SV_POSITION; float clip : SV_ClipDistance0; };\n"
+         "Out main(float3 p : POSITION) { Out o; o.p = float4(p, 1); o.clip = p.y; return o; }\n",
+         "declares the SPIR-V capability ClipDistance, which needs a device feature the renderer does not enable"},
+        {ShaderStage::Pixel,
+         "float4 main(float4 at : SV_POSITION) : SV_TARGET { double d = at.x; d = d * 3.0 + at.y;\n"
+         "  return float4((float)d, 0, 0, 1); }\n",
+         "declares the SPIR-V capability Float64, which needs a device feature the renderer does not enable"},
         // Vertex inputs the pipeline does not feed, or feeds with floats.
         {ShaderStage::Vertex, "float4 main([[vk::location(3)]] float3 p : POSITION) : SV_POSITION { return p.xyzz; }\n",
          "reads a vertex input at location 3, which the pipeline does not feed"},
