@@ -26,13 +26,14 @@
 #include "render/pipeline_layout.h"
 
 // What one compilation may take: far above what the shipped shaders need (well under a
-// second, about 40 MB resident). The memory cap is on resident memory, watched from the game:
+// second, about 40 MB resident). A runaway that grows does so at about 100 MB a second, so
+// it reaches the cap long before the deadline. The memory cap is on resident memory, watched from the game:
 // a sanitizer reserves terabytes of address space, so an address-space limit caps nothing.
-constexpr std::chrono::seconds kShaderCompileDeadline{10};
-constexpr std::size_t kShaderCompilerMemoryCap = std::size_t{1} << 30;  // 1 GiB
+constexpr std::chrono::seconds kShaderCompileDeadline{20};
+constexpr std::size_t kShaderCompilerMemoryCap = std::size_t{512} << 20;
 // The compiler is ended this far below the cap: it is looked at every few milliseconds, and a
 // runaway grows by about a megabyte in that time, so it never holds the whole cap.
-constexpr std::size_t kShaderCompilerMemoryHeadroom = std::size_t{64} << 20;
+constexpr std::size_t kShaderCompilerMemoryHeadroom = std::size_t{32} << 20;
 
 // The module's words; none, with the compiler's message as it gave it, when the source does
 // not compile (or compiles to nothing, or the compiler crashed or passed one of its limits).

@@ -70,8 +70,8 @@ TEST(HlslCompiler, ARunawayCompilationIsEndedAtItsDeadlineOrItsMemoryCap) {
         const char* limit;
     };
     const Case cases[] = {
-        {"growing", DoublingMacros("(1+1)", "+", "float4 main() : SV_TARGET { return A40; }\n"), "memory cap of 1024 MiB"},
-        {"spinning", DoublingMacros(";", " ", "float4 main() : SV_TARGET { A40 return 1; }\n"), "deadline of 10 s"},
+        {"growing", DoublingMacros("(1+1)", "+", "float4 main() : SV_TARGET { return A40; }\n"), "memory cap of 512 MiB"},
+        {"spinning", DoublingMacros(";", " ", "float4 main() : SV_TARGET { A40 return 1; }\n"), "deadline of 20 s"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

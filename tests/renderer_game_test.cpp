@@ -117,6 +117,7 @@ TEST_F(GameFolderTest, TheGameDrawsAndShutsDownOnACloseRequestWithoutValidationM
 // one the compiler itself crashes on (an entry point's parameter without a name).
 TEST_F(GameFolderTest, AMissingEmptyBrokenOrMisfitShaderStopsTheGameWithStatusOneAndALineNamingIt) {
     std::ofstream(game.root() / "empty.hlsl");
+    fs::create_directory(game.root() / "folder.hlsl");
     std::ofstream(game.root() / "broken.hlsl") << "float4 main( : SV_TARGET { return 1; }\n";
     std::ofstream(game.root() / "blank.hlsl") << "  \n\n    \n";
     std::ofstream(game.root() / "crashing.hlsl") << "float4 main(float3) : SV_TARGET { return 1; }\n";
@@ -139,6 +140,10 @@ TEST_F(GameFolderTest, AMissingEmptyBrokenOrMisfitShaderStopsTheGameWithStatusOn
         {"vertex", "../empty.hlsl", "ERROR: File \"../empty.hlsl\" Not Found!\nVertex Shader Errors : \n",
          "Vertex Shader Errors : \nthe shader source is empty\n",
          "Fatal error: vertex shader \"../empty.hlsl\" is missing or empty\n"},
+        // A file that is there but cannot be read gives the reader's reason.
+        {"vertex", "../folder.hlsl", "ERROR: File \"../folder.hlsl\" Not Found!\nVertex Shader Errors : \n",
+         "Vertex Shader Errors : \nthe shader source cannot be read: Is a directory\n",
+         "Fatal error: vertex shader \"../folder.hlsl\" cannot be read: Is a directory\n"},
         // The compiler's message keeps its own line end, and the console adds one: a blank line.
         // The reason on standard error is one line without it.
         {"pixel", "../broken.hlsl", "Fragment Shader Errors : \nmain.frag:1: error", "\n\n",

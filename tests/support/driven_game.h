@@ -54,6 +54,8 @@ public:
     DrivenGame(const DrivenGame&) = delete;
     DrivenGame& operator=(const DrivenGame&) = delete;
 
+    pid_t Pid() const { return pid_; }
+
     // The game's window, found by its title "Vexbane"; false when it never showed.
     bool FindWindow() {
         window_ = driver_.FindWindow("Vexbane");

@@ -4,6 +4,7 @@
 // close like a window manager's close button, through our X11 helper.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -26,6 +27,7 @@ struct GameRun {
     std::string standardOutput;
     std::string standardError;
     std::string windowSize;  // "WIDTHxHEIGHT" when the window was found and closed
+    long peakResidentKilobytes = 0;  // the largest of the game and the children it waited for
 };
 
 // A fresh copy of the staged game folder, without the files the game writes at run time.
@@ -84,11 +86,13 @@ inline pid_t Spawn(const std::vector<std::string>& arguments, const std::filesys
 }
 
 // Waits for the process; kills it after the timeout. Returns true when it ended by itself.
-inline bool Wait(pid_t pid, std::chrono::seconds timeout, int& exitStatus) {
+// With peakKilobytes, the largest resident size of it and of the children it waited for.
+inline bool Wait(pid_t pid, std::chrono::seconds timeout, int& exitStatus, long* peakKilobytes = nullptr) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     int status = 0;
+    rusage usage{};
     while (true) {
-        const pid_t done = ::waitpid(pid, &status, WNOHANG);
+        const pid_t done = ::wait4(pid, &status, WNOHANG, &usage);
         if (done == pid) break;
         if (std::chrono::steady_clock::now() >= deadline) {
             ::kill(pid, SIGKILL);
@@ -98,6 +102,7 @@ inline bool Wait(pid_t pid, std::chrono::seconds timeout, int& exitStatus) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    if (peakKilobytes != nullptr) *peakKilobytes = usage.ru_maxrss;
     return true;
 }
 
@@ -145,7 +150,7 @@ inline GameRun RunGame(const GameFolderCopy& game, bool closeWindow, bool withDi
         std::this_thread::sleep_for(closeAfter);
         if (!CloseGameWindow(gamePid, logs, 90, &run.windowSize)) timeout = std::min(timeout, std::chrono::seconds(5));
     }
-    run.exited = detail::Wait(gamePid, timeout, run.exitStatus);
+    run.exited = detail::Wait(gamePid, timeout, run.exitStatus, &run.peakResidentKilobytes);
     run.standardOutput = ReadFile(outFile);
     run.standardError = ReadFile(errFile);
     return run;

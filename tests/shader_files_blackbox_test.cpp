@@ -1,0 +1,161 @@
+// Shader files as a player may leave them, run through the real game binary on the display
+// DISPLAY names: blocks as HLSL packs them reach a game under the validation layer; a source
+// whose preprocessing runs away stops the game at the compiler's limits with the file named
+// (in the build under test and, through VEXBANE_SHADER_GAME_DIR, in the sanitizers' build);
+// and a game stopped while its shaders compile leaves no compiler behind.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "render/hlsl_compiler.h"
+#include "support/driven_game.h"
+#include "support/game_process.h"
+#include "support/ini_text.h"
+#include "support/private_display.h"
+#include "support/temp_folder.h"
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+fs::path GameFolderUnderTest() {
+    const char* chosen = std::getenv("VEXBANE_SHADER_GAME_DIR");
+    return chosen != nullptr && *chosen != '\0' ? fs::path(chosen) : fs::path(VEXBANE_GAME_DIR);
+}
+
+// Forty macros, each twice the one before: a sum of 2^40 terms, which grows the compiler's
+// memory, or 2^40 empty statements, which holds a core with little memory.
+std::string RunawaySource(bool growing) {
+    std::string source = growing ? "#define A0 (1+1)\n" : "#define A0 ;\n";
+    for (int i = 1; i <= 40; ++i) {
+        const std::string before = "A" + std::to_string(i - 1);
+        source += "#define A" + std::to_string(i) + " " +
+                  (growing ? "(" + before + "+" + before + ")" : before + " " + before) + "\n";
+    }
+    return source + (growing ? "float4 main() : SV_TARGET { return A40; }\n"
+                             : "float4 main() : SV_TARGET { A40 return 1; }\n");
+}
+
+// A copy of the staged game whose pixel shader is `source`, in ../runaway.hlsl.
+void UsePixelShader(const testsupport::GameFolderCopy& game, const std::string& source) {
+    testsupport::WriteFile(game.root() / "custom.hlsl", source);
+    const fs::path defaults = game.root() / "defaults.ini";
+    testsupport::WriteFile(defaults,
+                           testsupport::WithIniValue(testsupport::ReadFile(defaults), "Shaders", "pixel",
+                                                     "../custom.hlsl"));
+}
+
+bool IsRunning(pid_t pid) {
+    // A process that has ended but is not yet reaped by whoever inherited it is a zombie.
+    const std::string stat = testsupport::ReadFile("/proc/" + std::to_string(pid) + "/stat");
+    const std::size_t state = stat.rfind(')');
+    return state != std::string::npos && state + 2 < stat.size() && stat[state + 2] != 'Z';
+}
+
+class ShaderFilesBlackBox : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!testsupport::HasDisplay()) GTEST_SKIP() << "needs a display (scripts/test starts Xvfb)";
+    }
+};
+
+// The window is found by its title: a display of the test's own keeps other tests' games out.
+void UsePrivateDisplay(const testsupport::PrivateDisplay& display) {
+    ASSERT_FALSE(display.name().empty()) << "Xvfb did not start";
+    ::setenv("DISPLAY", display.name().c_str(), 1);
+}
+
+TEST_F(ShaderFilesBlackBox, APixelShaderOfHlslPackedValuesReachesAGameUnderTheValidationLayer) {
+    const testsupport::PrivateDisplay display;
+    UsePrivateDisplay(display);
+    ::setenv("VK_INSTANCE_LAYERS", "VK_LAYER_KHRONOS_validation", 1);
+    const testsupport::GameFolderCopy folder;
+    UsePixelShader(folder, "[[vk::binding(0, 0)]] cbuffer S { float a; float3 b; float2 c; float3x3 m; float e[2]; };\n"
+                           "float4 main() : SV_TARGET { return float4(b * a, c.x) + float4(m[1], e[1] + c.y); }\n");
+    testsupport::DrivenGame game(folder);
+    ASSERT_TRUE(game.FindWindow()) << game.Diagnostics();
+    const testsupport::ScreenLayout layout = game.Layout();
+    ASSERT_GT(layout.W, 0.0f) << game.Diagnostics();
+    ASSERT_TRUE(game.SkipSplash()) << game.Diagnostics();
+    ASSERT_TRUE(game.Click(layout.cx(), layout.MenuButtonY(0))) << game.Diagnostics();
+    ASSERT_TRUE(game.Await("[Play] Starting new game...")) << game.Diagnostics();
+    ASSERT_TRUE(game.AwaitFrames(10, "IN_GAME_HUD")) << game.Diagnostics();
+    ASSERT_TRUE(game.RequestClose());
+    int status = -1;
+    ASSERT_TRUE(game.WaitForExit(60s, status));
+    EXPECT_EQ(status, 0) << game.Diagnostics();
+    const std::string output = game.Output() + game.Diagnostics();
+    EXPECT_EQ(output.find("VUID"), std::string::npos) << output;
+    EXPECT_EQ(output.find("Validation Error"), std::string::npos) << output;
+}
+
+TEST_F(ShaderFilesBlackBox, ARunawayShaderStopsTheGameAtTheCompilersLimitWithTheFileNamed) {
+    const fs::path staged = GameFolderUnderTest();
+    if (!fs::exists(staged / "bin" / "vexbane")) GTEST_SKIP() << "no game staged in " << staged;
+    struct Case {
+        bool growing;
+        const char* limit;
+    };
+    for (const Case& c : {Case{true, "reached its memory cap of 512 MiB"}, Case{false, "passed its deadline of 20 s"}}) {
+        SCOPED_TRACE(c.limit);
+        const testsupport::GameFolderCopy game(staged);
+        UsePixelShader(game, RunawaySource(c.growing));
+        const auto start = std::chrono::steady_clock::now();
+        const testsupport::GameRun run = testsupport::RunGame(game, /*closeWindow=*/false, true, 120s);
+        const auto took = std::chrono::steady_clock::now() - start;
+        ASSERT_TRUE(run.exited);
+        EXPECT_EQ(run.exitStatus, 1) << run.standardOutput << run.standardError;
+        EXPECT_NE(run.standardError.find("Fatal error: pixel shader \"../custom.hlsl\" does not compile: the shader "
+                                         "compiler " +
+                                         std::string(c.limit)),
+                  std::string::npos)
+            << run.standardError;
+        EXPECT_EQ(run.standardError.find("crashed"), std::string::npos) << run.standardError;
+        // The compilation overlaps the rest of start-up: the deadline, and a little for ending.
+        EXPECT_LT(took, kShaderCompileDeadline + 10s);
+        EXPECT_LT(static_cast<std::size_t>(run.peakResidentKilobytes) * 1024, kShaderCompilerMemoryCap);
+    }
+}
+
+// Ended while it compiles, by a stop request (which ends the game within a second or two) or
+// by SIGKILL: the compiler does not outlive the game either way.
+TEST_F(ShaderFilesBlackBox, AGameEndedWhileItsShadersCompileLeavesNoCompilerRunning) {
+    const testsupport::PrivateDisplay display;
+    UsePrivateDisplay(display);
+    struct Case {
+        int signal;
+        int status;
+    };
+    for (const Case& c : {Case{SIGTERM, 0}, Case{SIGINT, 0}, Case{SIGKILL, 128 + SIGKILL}}) {
+        SCOPED_TRACE(::strsignal(c.signal));
+        const testsupport::GameFolderCopy folder;
+        UsePixelShader(folder, RunawaySource(false));
+        testsupport::DrivenGame game(folder);
+        // The window is up, so the game's own stop handling is in place, and the compiler runs.
+        ASSERT_TRUE(game.FindWindow()) << game.Diagnostics();
+        const std::string task = "/proc/" + std::to_string(game.Pid()) + "/task/" + std::to_string(game.Pid());
+        const std::string children = testsupport::ReadFile(task + "/children");
+        ASSERT_FALSE(children.empty()) << "no compiler process" << game.Diagnostics();
+        const pid_t compiler = static_cast<pid_t>(std::stol(children));
+        ASSERT_TRUE(IsRunning(compiler));
+
+        const auto signalled = std::chrono::steady_clock::now();
+        ASSERT_EQ(::kill(game.Pid(), c.signal), 0);
+        int status = -1;
+        ASSERT_TRUE(game.WaitForExit(10s, status)) << game.Diagnostics();
+        EXPECT_LT(std::chrono::steady_clock::now() - signalled, 2s);
+        EXPECT_EQ(status, c.status) << game.Diagnostics();
+        const auto deadline = std::chrono::steady_clock::now() + 2s;
+        while (IsRunning(compiler) && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(10ms);
+        EXPECT_FALSE(IsRunning(compiler)) << "the compiler outlived the game";
+    }
+}
+
+}  // namespace
