@@ -79,7 +79,14 @@ TEST(HlslCompiler, ARunawayCompilationIsEndedAtItsDeadlineOrItsMemoryCap) {
         const CompiledShader result = CompileHlsl(c.source, ShaderStage::Pixel);
         const auto took = Clock::now() - start;
         EXPECT_TRUE(result.words.empty());
-        EXPECT_NE(result.errors.find(c.limit), std::string::npos) << result.errors;
+#if defined(__SANITIZE_ADDRESS__)
+        // The sanitizer's allocator keeps what the compiler frees for a while: even the spinning
+        // one grows, and may reach the cap first.
+        const bool eitherLimit = result.errors.find("reached its memory cap") != std::string::npos;
+#else
+        const bool eitherLimit = false;
+#endif
+        EXPECT_TRUE(eitherLimit || result.errors.find(c.limit) != std::string::npos) << result.errors;
         EXPECT_EQ(result.errors.find("crashed"), std::string::npos) << result.errors;
         // The deadline, and a little for ending and reaping the process.
         EXPECT_LT(took, kShaderCompileDeadline + std::chrono::seconds(2));
