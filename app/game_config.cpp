@@ -12,6 +12,7 @@
 #include <iostream>
 #include <sstream>
 #include <stdexcept>
+#include <string_view>
 
 #include <sys/stat.h>
 
@@ -21,6 +22,7 @@ namespace ini {
 namespace {
 
 constexpr const char* kTrimmedCharacters = " \t\n\r\f\v";
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 std::string Trim(const std::string& text) {
     const std::size_t first = text.find_first_not_of(kTrimmedCharacters);
@@ -115,6 +117,11 @@ void IniFileBase<Comparator>::ParseIniStream(std::istream& stream) {
     Section* currentSection = nullptr;
     std::string line;
     while (std::getline(stream, line)) {
+        // Some editors begin a UTF-8 file with a byte-order mark; it is no part of the first
+        // line. Anywhere else those bytes are text like any other.
+        if (lineNumber == 0 && line.compare(0, kByteOrderMark.size(), kByteOrderMark) == 0) {
+            line.erase(0, kByteOrderMark.size());
+        }
         for (const std::string& prefix : commentPrefixes) StripIniComment(prefix, escapeChar, line, 0);
         line = Trim(line);
         ++lineNumber;

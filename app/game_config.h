@@ -142,7 +142,8 @@ public:
 
     // Replaces the whole content with what the stream holds, each section and field marked
     // with where it was read (sourceName). A syntax error throws std::logic_error
-    // "l.<line>: ini parsing failed, ..." (every line counts, from 1).
+    // "l.<line>: ini parsing failed, ..." (every line counts, from 1). A UTF-8 byte-order
+    // mark at the very start of the stream is skipped.
     void ParseIniStream(std::istream& stream);
     // Sections and keys in map order, "key=value" lines, names and values escaped.
     void WriteIniStream(std::ostream& stream) const;

@@ -1,8 +1,9 @@
 #pragma once
 // One music track at a time, through media-control command strings under one fixed alias.
-// Nothing is remembered here: whether a track plays is asked of the media-control layer each
-// time, and a track plays once; callers that want continuous music poll IsPlaying every frame
-// and call Play again when it is false.
+// Whether a track plays is asked of the media-control layer each time, and a track plays once;
+// callers that want continuous music poll IsPlaying every frame and call Play again when it is
+// false. The one thing remembered, by all players together, is a track that could not be
+// played (see Play).
 
 #include <cstdint>
 #include <string>
@@ -18,12 +19,13 @@ struct MusicPlayer {
 
     // Replaces whatever track is open by the file at path (relative to the working folder) and
     // starts it from its beginning. A missing file prints "[Music] File not found: " and leaves
-    // the open track as it is.
+    // the open track as it is. A track that cannot be played is reported once: asking for it
+    // again does nothing until another track has been asked for or the music stopped.
     void Play(const std::string& path) const;
     // True exactly while the open track plays (not paused, not at its end). Prints nothing.
     bool IsPlaying() const;
     void Pause() const;
     void Resume() const;
-    // Stops and closes the track; afterwards none is open.
+    // Stops and closes the track; afterwards none is open, and any track may be tried again.
     void Stop() const;
 };

@@ -25,27 +25,41 @@ bool ImageFitsDevice(VkPhysicalDevice physicalDevice, int width, int height) {
            static_cast<uint32_t>(height) <= limits.maxExtent.height && bytes <= limits.maxResourceSize;
 }
 
+namespace {
+
+// The game goes on without the image, so the player who put a damaged one there would
+// otherwise never learn why it does not show.
+bool NotLoaded(const char* path, const std::string& reason, DRAW::TextureData* texture) {
+    texture->width = 0;
+    texture->height = 0;
+    std::cout << "[VulkanRenderer] Background image \"" << path << "\" could not be loaded: " << reason
+              << "; drawing without a background instead" << std::endl;
+    return false;
+}
+
+}  // namespace
+
 bool LoadImageTexture(entt::registry& registry, entt::entity* entity, const char* path, DRAW::TextureData* texture) {
     texture->channels = 4;
     // Read whole first: a named pipe or a folder of that name is an image that cannot be read,
     // not one to wait on for ever. The decoder takes an int length.
     std::string file;
-    if (ReadWholeFile(path, file).error != 0 || file.size() > static_cast<std::size_t>(INT_MAX)) return false;
+    const FileRead read = ReadWholeFile(path, file);
+    if (read.error != 0) return NotLoaded(path, read.reason, texture);
+    if (file.size() > static_cast<std::size_t>(INT_MAX)) return NotLoaded(path, "too large to decode", texture);
     int fileChannels = 0;
     stbi_uc* pixels =
         stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(file.data()), static_cast<int>(file.size()),
                               &texture->width, &texture->height, &fileChannels, 4);
-    const auto& renderer = registry.get<DRAW::VulkanRenderer>(*entity);
-    // An image larger than the device can hold would be handed to Vulkan regardless, so it
-    // counts as one that cannot be decoded.
-    if (pixels && !ImageFitsDevice(renderer.physicalDevice, texture->width, texture->height)) {
-        stbi_image_free(pixels);
-        pixels = nullptr;
-    }
     if (!pixels) {
-        texture->width = 0;
-        texture->height = 0;
-        return false;
+        const char* why = stbi_failure_reason();
+        return NotLoaded(path, std::string("cannot be decoded (") + (why ? why : "no reason given") + ")", texture);
+    }
+    const auto& renderer = registry.get<DRAW::VulkanRenderer>(*entity);
+    // An image larger than the device can hold would be handed to Vulkan regardless.
+    if (!ImageFitsDevice(renderer.physicalDevice, texture->width, texture->height)) {
+        stbi_image_free(pixels);
+        return NotLoaded(path, "larger than the device can hold", texture);
     }
 
     VkDevice device = renderer.device;

@@ -29,8 +29,9 @@ void CreateDescriptorResources(entt::registry& registry, entt::entity entity);
 // Whether the device can hold a background image of that size (R8G8B8A8, sampled).
 bool ImageFitsDevice(VkPhysicalDevice physicalDevice, int width, int height);
 
-// Loads the image into a sampled texture registered with the UI back end; an image the device
-// cannot hold counts as one that cannot be decoded.
+// Loads the image into a sampled texture registered with the UI back end. An image that cannot
+// be read or decoded, or that the device cannot hold, leaves the texture empty and is reported
+// in one line naming the file and the reason.
 bool LoadImageTexture(entt::registry& registry, entt::entity* entity, const char* path, DRAW::TextureData* texture);
 
 // The whole file as text; empty (with an error line) when missing, empty or unreadable.

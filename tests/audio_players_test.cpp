@@ -12,6 +12,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "audio/music_player.h"
 #include "audio/sound_effect_player.h"
@@ -37,6 +38,13 @@ std::string ErrorLine(const std::string& command, mci::MciError code) {
 }
 
 const std::string kNotOpen = "KJX_MUSIC_ALIAS";
+
+// A two-second track of which only the 44-byte header is left, as a copy cut short leaves it.
+void WriteTrackCutToItsHeader(const fs::path& path) {
+    std::vector<char> bytes = testsupport::WaveBytes({}, std::vector<char>(44100 * 4, 0));
+    bytes.resize(44);
+    testsupport::WriteBytes(path, bytes);
+}
 
 // Waits until condition holds or the deadline passes; true when it held.
 bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds deadline) {
@@ -98,12 +106,12 @@ TEST_F(AudioPlayersTest, PauseResumeAndStop) {
     EXPECT_EQ(Captured([this] { music.Resume(); }), ErrorLine("resume " + kNotOpen, mci::error::kInvalidDeviceName));
 }
 
-TEST_F(AudioPlayersTest, MissingTrackIsReportedOnEveryCallAndLeavesTheOpenTrackAlone) {
+TEST_F(AudioPlayersTest, MissingTrackIsReportedOnceAndLeavesTheOpenTrackAlone) {
     Captured([this] { music.Play("Music Files/long tone.wav"); });
     const std::string expected =
         "[Music] File not found: " + (fs::current_path().parent_path() / "Audio Files/Music/PULSE.wav").string() + "\n";
     EXPECT_EQ(Captured([this] { music.Play(music.pulseMusic); }), expected);
-    EXPECT_EQ(Captured([this] { music.Play(music.pulseMusic); }), expected);
+    EXPECT_EQ(Captured([this] { music.Play(music.pulseMusic); }), "");
     EXPECT_TRUE(music.IsPlaying());
 
     // An absolute path is used as it is.
@@ -131,6 +139,68 @@ TEST_F(AudioPlayersTest, PathsThatCannotBeUsedAreReportedAndNothingIsSent) {
     output = Captured([this] { music.Play("Music Files/tone\" alias OTHER.wav"); });
     EXPECT_EQ(output.rfind("[Music] Exception: ", 0), 0u) << output;
     EXPECT_EQ(output.find("[MCI ERROR]"), std::string::npos) << output;
+}
+
+// A screen asks for its track on every frame none plays. A track that could not be played
+// used to give its lines on every one of them: about 180 a second under the menu.
+TEST_F(AudioPlayersTest, ATrackThatCannotPlayIsReportedOnceUntilAnotherIsAskedFor) {
+    WriteTrackCutToItsHeader(folder.path() / "cut.wav");
+    testsupport::WriteToneWave(folder.path() / "Music Files/tone\" alias OTHER.wav", 0.2);
+    const std::string cutPath = (folder.path() / "cut.wav").string();
+    const std::string missing = (folder.path() / "missing.wav").string();
+    const std::string quoted = (folder.path() / "Music Files/tone\" alias OTHER.wav").string();
+    const struct {
+        const char* name;
+        std::string path;
+        std::string lines;  // of one attempt, with a track open
+    } cases[] = {
+        {"cut to its header", cutPath,
+         ErrorLine("open \"" + cutPath + "\" type waveaudio alias " + kNotOpen, mci::error::kInvalidFile)},
+        {"missing", missing, "[Music] File not found: " + missing + "\n"},
+        {"quote in its name", quoted,
+         "[Music] Exception: a music path containing '\"' cannot be opened: " + quoted + "\n"},
+    };
+    const auto askedOnEveryFrame = [this](const std::string& track) {
+        return Captured([&] {
+            for (int frame = 0; frame < 120; ++frame) music.Play(track);
+        });
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Captured([this] { music.Play("Music Files/long tone.wav"); });
+        EXPECT_EQ(askedOnEveryFrame(c.path), c.lines);
+        EXPECT_EQ(askedOnEveryFrame(c.path), "");
+
+        Captured([this] { music.Play("Music Files/long tone.wav"); });
+        EXPECT_TRUE(music.IsPlaying());
+        EXPECT_EQ(askedOnEveryFrame(c.path), c.lines) << "another track was asked for in between";
+    }
+}
+
+// The main menu's own loop with nothing open, as at the start of a run: the three lines once.
+// Another track that fails too, or the music stopped, is a change of music as well.
+TEST_F(AudioPlayersTest, TheMenuReportsItsDamagedTrackOnceAndAgainWhenTheMusicChanges) {
+    WriteTrackCutToItsHeader(folder.path() / "MENU.wav");
+    const std::string menu = (folder.path() / "MENU.wav").string();
+    const std::string missing = (folder.path() / "PULSE.wav").string();
+    const std::string lines =
+        ErrorLine("stop " + kNotOpen, mci::error::kInvalidDeviceName) +
+        ErrorLine("close " + kNotOpen, mci::error::kInvalidDeviceName) +
+        ErrorLine("open \"" + menu + "\" type waveaudio alias " + kNotOpen, mci::error::kInvalidFile);
+    const auto menuFrames = [&] {
+        return Captured([&] {
+            for (int frame = 0; frame < 120; ++frame)
+                if (!music.IsPlaying()) music.Play(menu);
+        });
+    };
+    EXPECT_EQ(menuFrames(), lines);
+    EXPECT_EQ(menuFrames(), "");
+
+    EXPECT_EQ(Captured([&] { music.Play(missing); }), "[Music] File not found: " + missing + "\n");
+    EXPECT_EQ(menuFrames(), lines);
+
+    Captured([this] { music.Stop(); });
+    EXPECT_EQ(menuFrames(), lines);
 }
 
 // The mixer divides by the channel count: such a file used to end the process.

@@ -110,8 +110,21 @@ TEST(IniDialect, SyntaxErrorsNameTheirLine) {
         {"[Window]\nwidth = 1\n[]\n", "l.3: ini parsing failed, section is empty"},
         {"[Window]\n# note\nwidth 1280\n", "l.3: ini parsing failed, no '=' found"},
         {"[A]\nok = 1\n\n\n; x\nbroken\n", "l.6: ini parsing failed, no '=' found"},
+        // A byte-order mark is skipped at the very start of the text only.
+        {"\n\xEF\xBB\xBF[Window]\nwidth = 1\n", "l.2: ini parsing failed, field has no section"},
+        {"\xEF\xBB\xBF\xEF\xBB\xBF[Window]\nwidth = 1\n", "l.1: ini parsing failed, field has no section"},
+        {" \xEF\xBB\xBF[Window]\nwidth = 1\n", "l.1: ini parsing failed, field has no section"},
     };
     for (const Case& c : cases) EXPECT_EQ(ParseErrorText(c.text), c.error) << c.text;
+}
+
+// The mark some editors put at the start of a UTF-8 file is skipped there only; anywhere else
+// its bytes stay what they were.
+TEST(IniDialect, AByteOrderMarkAwayFromTheStartIsText) {
+    const ini::IniFile document = Parse("[Window]\n\xEF\xBB\xBFwidth = 1\ntitle = \xEF\xBB\xBFVexbane\n");
+    EXPECT_FALSE(document.at("Window").count("width"));
+    EXPECT_EQ(document.at("Window").at("\xEF\xBB\xBFwidth").text(), "1");
+    EXPECT_EQ(document.at("Window").at("title").text(), "\xEF\xBB\xBFVexbane");
 }
 
 TEST(IniDialect, ParsingReplacesTheWholeContent) {
@@ -384,6 +397,32 @@ TEST(GameConfigLifetime, AnUnreadableSavedFileIsNamedWithTheReason) {
             std::_Exit(1);
         },
         testing::ExitedWithCode(0), "\\.\\./saved\\.ini: cannot be read: Permission denied \\(removing");
+}
+
+// A byte-order mark at the start of either file once stopped the game with "l.1: ini parsing
+// failed, field has no section".
+TEST(GameConfigLifetime, AByteOrderMarkAtTheStartOfEitherFileIsSkipped) {
+    const std::string mark = "\xEF\xBB\xBF";
+    const struct {
+        const char* file;
+        const char* text;
+    } cases[] = {
+        {"defaults.ini", "[Window]\nwidth = 800\n"},
+        {"defaults.ini", "; shipped\r\n[Window]\r\nwidth = 800\r\n"},
+        {"saved.ini", "[Window]\nwidth = 800\n"},
+        {"saved.ini", "\n[Window]\nwidth = 800\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + ": " + c.text);
+        TempFolder folder;
+        WorkingFolderScope inBin(folder.path() / "bin");
+        // Written after the defaults, the saved file is the one loaded.
+        WriteFile(folder.path() / "defaults.ini", "[Window]\nwidth = 640\n");
+        WriteFile(folder.path() / c.file, mark + c.text);
+        const GameConfig config;
+        EXPECT_EQ(config.at("Window").at("width").as<int>(), 800);
+        EXPECT_EQ(Write(config), Write(Parse(c.text)));
+    }
 }
 
 TEST(GameConfigLifetime, InMemoryConfigurationNeverSaves) {

@@ -4,6 +4,7 @@
 
 #include <chrono>
 
+#include "audio/music_player.h"
 #include "components/APP.h"
 #include "support/screen_world.h"
 #include "ui/rain_background.h"
@@ -84,10 +85,19 @@ TEST_F(MainMenuTest, TheHoverSoundPlaysOnceEachTimeThePointerEntersAButton) {
     EXPECT_EQ(hoverSounds(), 3);
 }
 
-TEST_F(MainMenuTest, TheMenuTrackIsAskedForOnEveryFrameNoTrackPlays) {
+// The menu asks for its track on every frame none plays. This world has no track: the set-up's
+// frame reported it missing, and that is not repeated on every frame after it, only once the
+// music has changed (stopped, as leaving a game stops it).
+TEST_F(MainMenuTest, TheMenuTrackIsAskedForWhenNonePlaysAndAMissingOneIsReportedOnce) {
     world.Passes(3);
-    EXPECT_EQ(world.CountLinesWith("[Music] File not found: "), 3);
-    EXPECT_EQ(world.CountLinesWith("MENU.wav"), 3);
+    EXPECT_EQ(world.CountLinesWith("MENU.wav"), 0);
+
+    MusicPlayer().Stop();
+    world.Pass();
+    EXPECT_EQ(world.CountLinesWith("[Music] File not found: "), 1);
+    EXPECT_EQ(world.CountLinesWith("MENU.wav"), 1);
+    world.Passes(3);
+    EXPECT_EQ(world.CountLinesWith("MENU.wav"), 1);
 }
 
 TEST_F(MainMenuTest, ExitSoundsTheExplosionWaitsASecondThenClosesTheWindow) {

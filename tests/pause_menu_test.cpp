@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "audio/music_player.h"
 #include "support/drawn_text.h"
 #include "support/screen_world.h"
 
@@ -64,10 +65,15 @@ TEST(PauseMenu, ContinueResumesTheMusicAndTheGameAsThePauseKeyDoes) {
     lines[1] = expected[1];
     EXPECT_EQ(lines, expected) << world.console.Text();
 
-    // The game goes on: the tick, not paused any more, asks for the game's track again.
+    // The game goes on: the tick, not paused any more, asks for the game's track again. It is
+    // missing here and was reported when the game began, so only once the music has changed
+    // does asking for it show.
     world.console.Clear();
     world.Pass();
     EXPECT_EQ(world.CountLinesWith("Rendering screen: IN_GAME_HUD"), 1);
+    EXPECT_EQ(world.CountLinesWith("PULSE.wav"), 0) << world.console.Text();
+    MusicPlayer().Stop();
+    world.Pass();
     EXPECT_EQ(world.CountLinesWith("PULSE.wav"), 1) << world.console.Text();
 }
 
@@ -87,11 +93,12 @@ TEST(PauseMenu, MainMenuStopsTheMusicAndPutsTheManagerInTheMenuOnce) {
     EXPECT_EQ(lines[2], "[MCI ERROR] Command: close KJX_MUSIC_ALIAS");
     EXPECT_NE(lines[3].find("SELECT.wav"), std::string::npos) << lines[3];
 
-    // The menu takes over on the next frame with its own track; the tag stays the one made.
+    // The menu takes over on the next frame with its own track, missing here and so reported
+    // once, not on every frame; the tag stays the one made.
     world.console.Clear();
     world.Passes(3);
     EXPECT_EQ(world.CountLinesWith("Rendering screen: MAIN_MENU"), 3);
-    EXPECT_EQ(world.CountLinesWith("MENU.wav"), 3);
+    EXPECT_EQ(world.CountLinesWith("MENU.wav"), 1);
     EXPECT_EQ(mainMenuTagsMade, 1);
     EXPECT_EQ(world.CountLinesWith("[Pause]"), 0);
 }

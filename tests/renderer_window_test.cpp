@@ -74,6 +74,20 @@ bool Near(const std::array<int, 3>& got, const std::array<int, 3>& want, int tol
     return true;
 }
 
+// What the output says about the background image, line by line.
+std::vector<std::string> BackgroundImageLines(const std::string& output) {
+    std::istringstream stream(output);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(stream, line);)
+        if (line.rfind("[VulkanRenderer] Background image", 0) == 0) lines.push_back(line);
+    return lines;
+}
+
+std::string NotLoadedLine(const std::string& path, const std::string& reason) {
+    return "[VulkanRenderer] Background image \"" + path + "\" could not be loaded: " + reason +
+           "; drawing without a background instead";
+}
+
 class RendererWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -312,21 +326,37 @@ TEST_F(RendererWindowTest, ClosingTheWindowShutsTheRendererDownInsideThePump) {
 }
 
 // A folder or a named pipe of the image's name cannot be read either; the pipe once held the
-// start-up until something wrote to it.
+// start-up until something wrote to it. Each used to be dropped without a word; now the start-up
+// says so once, naming the file and why, as it does for the menu font.
 TEST_F(RendererWindowTest, AMissingOrUnreadableBackgroundImageLeavesAnEmptyTexture) {
     std::filesystem::create_directory(workDir->path() / "folder.png");
     ASSERT_EQ(::mkfifo((workDir->path() / "pipe.png").c_str(), 0600), 0);
-    for (const char* name : {"no-such-image.png", "folder.png", "pipe.png"}) {
-        SCOPED_TRACE(name);
+    const std::string staged = testsupport::ReadFile(std::string(VEXBANE_GAME_DIR) + "/Images/Background.png");
+    ASSERT_GT(staged.size(), 300u);
+    testsupport::WriteFile(workDir->path() / "cut.png", staged.substr(0, 300));
+    const struct {
+        const char* name;
+        const char* reason;
+    } cases[] = {
+        {"no-such-image.png", "No such file or directory"},
+        {"folder.png", "Is a directory"},
+        {"pipe.png", "Not a regular file"},
+        {"cut.png", "cannot be decoded (outofdata)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         RenderHarnessOptions options = Options();
-        options.backgroundImage = (workDir->path() / name).string();
+        options.backgroundImage = (workDir->path() / c.name).string();
+        testing::internal::CaptureStdout();
         RenderHarness harness(options);
+        harness.Pass();
+        EXPECT_EQ(BackgroundImageLines(testing::internal::GetCapturedStdout()),
+                  std::vector<std::string>{NotLoadedLine(options.backgroundImage, c.reason)});
         const auto& texture = harness.Registry().get<DRAW::TextureData>(harness.Application());
         EXPECT_EQ(texture.textureId, VK_NULL_HANDLE);
         EXPECT_EQ(texture.channels, 4);
         EXPECT_EQ(texture.image, VK_NULL_HANDLE);
         EXPECT_FALSE(harness.Registry().all_of<DRAW::VulkanRendererInitialization>(harness.Application()));
-        harness.Pass();
     }
 }
 
@@ -385,14 +415,17 @@ TEST_F(RendererWindowTest, AnImageWiderThanTheDeviceHoldsCountsAsUndecodable) {
     ASSERT_TRUE(stbi_write_png(path.c_str(), width, 1, 1, row.data(), width));
     RenderHarnessOptions options = Options();
     options.backgroundImage = path;
+    testing::internal::CaptureStdout();
     RenderHarness harness(options);
+    harness.Pass();
+    EXPECT_EQ(BackgroundImageLines(testing::internal::GetCapturedStdout()),
+              std::vector<std::string>{NotLoadedLine(path, "larger than the device can hold")});
     const auto& texture = harness.Registry().get<DRAW::TextureData>(harness.Application());
     EXPECT_EQ(texture.textureId, VK_NULL_HANDLE);
     EXPECT_EQ(texture.image, VK_NULL_HANDLE);
     EXPECT_EQ(texture.width, 0);
     EXPECT_EQ(texture.height, 0);
     EXPECT_EQ(texture.channels, 4);
-    harness.Pass();
 }
 
 TEST_F(RendererWindowTest, AGreyscaleImageIsUploadedWithFourChannels) {
@@ -401,7 +434,9 @@ TEST_F(RendererWindowTest, AGreyscaleImageIsUploadedWithFourChannels) {
     ASSERT_TRUE(stbi_write_png(path.c_str(), 256, 128, 1, grey.data(), 256));
     RenderHarnessOptions options = Options();
     options.backgroundImage = path;
+    testing::internal::CaptureStdout();
     RenderHarness harness(options);
+    EXPECT_EQ(BackgroundImageLines(testing::internal::GetCapturedStdout()), std::vector<std::string>{});
     const auto& texture = harness.Registry().get<DRAW::TextureData>(harness.Application());
     EXPECT_NE(texture.textureId, VK_NULL_HANDLE);
     EXPECT_EQ(texture.width, 256);
