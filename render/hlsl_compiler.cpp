@@ -247,9 +247,14 @@ void ShaderCompilation::Watch(int channel, std::chrono::steady_clock::time_point
     std::string received;
     std::optional<CompiledShader> arrived[2];
     auto compilationStarted = started;
-    std::string limitPassed;
+    std::string whyEnded;
     bool garbled = false;
-    while (true) {
+    // A compiler whose memory cannot be watched has no cap: it does not run.
+    if (statm < 0) {
+        whyEnded = std::string("the shader compiler's memory cannot be watched: ") + std::strerror(errno) + "\n";
+        EndCompiler();
+    }
+    while (statm >= 0) {
         pollfd ready{channel, POLLIN, 0};
         if (::poll(&ready, 1, kWatchPeriodMilliseconds) > 0) {
             char buffer[65536];
@@ -283,12 +288,12 @@ void ShaderCompilation::Watch(int channel, std::chrono::steady_clock::time_point
             }
         }
         if (std::chrono::steady_clock::now() - compilationStarted > kShaderCompileDeadline) {
-            limitPassed = PassedDeadline();
+            whyEnded = PassedDeadline();
             EndCompiler();
             break;
         }
-        if (statm >= 0 && ResidentBytes(statm) > kShaderCompilerMemoryCap - kShaderCompilerMemoryHeadroom) {
-            limitPassed = ReachedMemoryCap();
+        if (ResidentBytes(statm) > kShaderCompilerMemoryCap - kShaderCompilerMemoryHeadroom) {
+            whyEnded = ReachedMemoryCap();
             EndCompiler();
             break;
         }
@@ -301,8 +306,8 @@ void ShaderCompilation::Watch(int channel, std::chrono::steady_clock::time_point
     const std::lock_guard<std::mutex> lock(mutex_);
     for (std::size_t i = 0; i < 2; ++i) {
         if (!wanted_[i] || results_[i]) continue;
-        if (!limitPassed.empty()) {
-            results_[i] = CompiledShader{{}, limitPassed};
+        if (!whyEnded.empty()) {
+            results_[i] = CompiledShader{{}, whyEnded};
         } else if (garbled) {
             results_[i] = CompiledShader{{}, "the shader compiler sent a result that cannot be read\n"};
         } else {
