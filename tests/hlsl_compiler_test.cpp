@@ -11,23 +11,12 @@
 
 #include "render/hlsl_compiler.h"
 #include "render/shader_sources.h"
+#include "support/runaway_shaders.h"
 #include "support/temp_folder.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// Forty macros, each twice the one before (joined as `join` puts them): the preprocessor's
-// output doubles forty times.
-std::string DoublingMacros(const std::string& first, const char* join, const std::string& body) {
-    std::string source = "#define A0 " + first + "\n";
-    for (int i = 1; i <= 40; ++i) {
-        const std::string before = "A" + std::to_string(i - 1);
-        source += "#define A" + std::to_string(i) + " " + (std::string(join) == "+" ? "(" + before + "+" + before + ")"
-                                                                                  : before + " " + before) + "\n";
-    }
-    return source + body;
-}
 
 const std::string& ShippedSource(ShaderStage stage) {
     static const std::string vertex = testsupport::ReadFile(VEXBANE_SOURCE_DIR "/assets/VertexShader.hlsl");
@@ -60,8 +49,7 @@ TEST(HlslCompiler, OneProcessCompilesBothStagesAndLeavesAStageWithoutASourceOut)
     EXPECT_EQ(broken->errors.rfind("main.frag:1: error", 0), 0u) << broken->errors;
 }
 
-// A preprocessing that explodes: in memory (a sum of 2^40 terms), or in time with little
-// memory (2^40 empty statements). Either is ended at its limit, never by the machine running
+// A preprocessing that explodes, in memory or in time. Either is ended at its limit, never by the machine running
 // out of memory, and the message says which limit, not that the compiler crashed.
 TEST(HlslCompiler, ARunawayCompilationIsEndedAtItsDeadlineOrItsMemoryCap) {
     struct Case {
@@ -70,8 +58,8 @@ TEST(HlslCompiler, ARunawayCompilationIsEndedAtItsDeadlineOrItsMemoryCap) {
         const char* limit;
     };
     const Case cases[] = {
-        {"growing", DoublingMacros("(1+1)", "+", "float4 main() : SV_TARGET { return A40; }\n"), "memory cap of 512 MiB"},
-        {"spinning", DoublingMacros(";", " ", "float4 main() : SV_TARGET { A40 return 1; }\n"), "deadline of 20 s"},
+        {"growing", testsupport::RunawayShaderSource(true), "memory cap of 512 MiB"},
+        {"spinning", testsupport::RunawayShaderSource(false), "deadline of 20 s"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -97,7 +85,7 @@ TEST(HlslCompiler, ARunawayCompilationIsEndedAtItsDeadlineOrItsMemoryCap) {
 // Asked to stop while it compiles, a wait gives up at once, and the compiler is gone by then.
 TEST(HlslCompiler, AStopRequestEndsTheWaitAndTheCompiler) {
     ShaderCompilation spinning(std::nullopt,
-                               DoublingMacros(";", " ", "float4 main() : SV_TARGET { A40 return 1; }\n"));
+                               testsupport::RunawayShaderSource(false));
     int questions = 0;
     const auto start = Clock::now();
     const std::optional<CompiledShader> result =

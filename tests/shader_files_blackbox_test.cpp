@@ -18,6 +18,7 @@
 #include "support/game_process.h"
 #include "support/ini_text.h"
 #include "support/private_display.h"
+#include "support/runaway_shaders.h"
 #include "support/temp_folder.h"
 
 namespace fs = std::filesystem;
@@ -30,20 +31,7 @@ fs::path GameFolderUnderTest() {
     return chosen != nullptr && *chosen != '\0' ? fs::path(chosen) : fs::path(VEXBANE_GAME_DIR);
 }
 
-// Forty macros, each twice the one before: a sum of 2^40 terms, which grows the compiler's
-// memory, or 2^40 empty statements, which holds a core with little memory.
-std::string RunawaySource(bool growing) {
-    std::string source = growing ? "#define A0 (1+1)\n" : "#define A0 ;\n";
-    for (int i = 1; i <= 40; ++i) {
-        const std::string before = "A" + std::to_string(i - 1);
-        source += "#define A" + std::to_string(i) + " " +
-                  (growing ? "(" + before + "+" + before + ")" : before + " " + before) + "\n";
-    }
-    return source + (growing ? "float4 main() : SV_TARGET { return A40; }\n"
-                             : "float4 main() : SV_TARGET { A40 return 1; }\n");
-}
-
-// A copy of the staged game whose pixel shader is `source`, in ../runaway.hlsl.
+// Makes `source` the game's pixel shader, as ../custom.hlsl.
 void UsePixelShader(const testsupport::GameFolderCopy& game, const std::string& source) {
     testsupport::WriteFile(game.root() / "custom.hlsl", source);
     const fs::path defaults = game.root() / "defaults.ini";
@@ -110,7 +98,7 @@ TEST_F(ShaderFilesBlackBox, ARunawayShaderStopsTheGameAtTheCompilersLimitWithThe
         SCOPED_TRACE(c.limit);
         const std::string fatal = "Fatal error: pixel shader \"../custom.hlsl\" does not compile: the shader compiler ";
         const testsupport::GameFolderCopy game(staged);
-        UsePixelShader(game, RunawaySource(c.growing));
+        UsePixelShader(game, testsupport::RunawayShaderSource(c.growing));
         const auto start = std::chrono::steady_clock::now();
         const testsupport::GameRun run = testsupport::RunGame(game, /*closeWindow=*/false, true, 120s);
         const auto took = std::chrono::steady_clock::now() - start;
@@ -138,7 +126,7 @@ TEST_F(ShaderFilesBlackBox, AGameEndedWhileItsShadersCompileLeavesNoCompilerRunn
     for (const Case& c : {Case{SIGTERM, 0}, Case{SIGINT, 0}, Case{SIGKILL, 128 + SIGKILL}}) {
         SCOPED_TRACE(::strsignal(c.signal));
         const testsupport::GameFolderCopy folder;
-        UsePixelShader(folder, RunawaySource(false));
+        UsePixelShader(folder, testsupport::RunawayShaderSource(false));
         testsupport::DrivenGame game(folder);
         // The window is up, so the game's own stop handling is in place, and the compiler runs.
         ASSERT_TRUE(game.FindWindow()) << game.Diagnostics();
