@@ -186,8 +186,8 @@ ShaderCompilation::ShaderCompilation(const std::optional<std::string>& vertexSou
     if (error != 0) {
         for (std::size_t i = 0; i < 2; ++i) {
             if (wanted_[i])
-                results_[i] = CompiledShader{{}, std::string("the shader compiler could not be started: ") +
-                                                     std::strerror(error) + "\n"};
+                results_[i] = CompiledShader{
+                    {}, std::string("the shader compiler could not be started: ") + std::strerror(error) + "\n"};
         }
         finished_ = true;
         return;

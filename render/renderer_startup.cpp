@@ -35,7 +35,9 @@ std::string ShaderName(ShaderStage stage, const std::string& path) {
 }
 
 // The line the shader reader writes for a file it has no text from.
-void ReportFileNotFound(const std::string& path) { std::cout << "ERROR: File \"" << path << "\" Not Found!" << std::endl; }
+void ReportFileNotFound(const std::string& path) {
+    std::cout << "ERROR: File \"" << path << "\" Not Found!" << std::endl;
+}
 
 // One stage's SPIR-V from the compilation under way; a missing, unreadable, empty or failed
 // compilation is fatal, because a renderer without its shaders would run on and draw nothing.

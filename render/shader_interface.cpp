@@ -205,9 +205,9 @@ Reason CheckInstanceRecords(const Module& module, const spvc_reflected_resource&
 // The capabilities a Vulkan 1.1 device grants without a feature, an extension or a property:
 // the renderer's device is created with none of those.
 constexpr SpvCapability kCapabilitiesWithoutFeatures[] = {
-    SpvCapabilityMatrix,        SpvCapabilityShader,        SpvCapabilityInputAttachment,
-    SpvCapabilitySampled1D,     SpvCapabilityImage1D,       SpvCapabilitySampledBuffer,
-    SpvCapabilityImageBuffer,   SpvCapabilityImageQuery,    SpvCapabilityDerivativeControl,
+    SpvCapabilityMatrix,      SpvCapabilityShader,     SpvCapabilityInputAttachment,
+    SpvCapabilitySampled1D,   SpvCapabilityImage1D,    SpvCapabilitySampledBuffer,
+    SpvCapabilityImageBuffer, SpvCapabilityImageQuery, SpvCapabilityDerivativeControl,
     SpvCapabilityDeviceGroup,
 };
 static_assert(kVulkanApiVersion == VK_API_VERSION_1_1, "the capabilities granted without a feature are 1.1's");

@@ -47,8 +47,7 @@ void StartShaderCompilation(entt::registry& registry) {
     registry.ctx().insert_or_assign(StartShaderSources(vertexPath, pixelPath));
 }
 
-ShaderSources TakeShaderSources(entt::registry& registry, const std::string& vertexPath,
-                                const std::string& pixelPath) {
+ShaderSources TakeShaderSources(entt::registry& registry, const std::string& vertexPath, const std::string& pixelPath) {
     if (ShaderSources* started = registry.ctx().find<ShaderSources>()) {
         ShaderSources taken = std::move(*started);
         registry.ctx().erase<ShaderSources>();

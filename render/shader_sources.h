@@ -42,5 +42,4 @@ void StartShaderCompilation(entt::registry& registry);
 
 // The compilation of these two files: the one started early when it is of these files, else
 // one started now.
-ShaderSources TakeShaderSources(entt::registry& registry, const std::string& vertexPath,
-                                const std::string& pixelPath);
+ShaderSources TakeShaderSources(entt::registry& registry, const std::string& vertexPath, const std::string& pixelPath);

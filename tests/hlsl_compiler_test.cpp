@@ -84,12 +84,10 @@ TEST(HlslCompiler, ARunawayCompilationIsEndedAtItsDeadlineOrItsMemoryCap) {
 
 // Asked to stop while it compiles, a wait gives up at once, and the compiler is gone by then.
 TEST(HlslCompiler, AStopRequestEndsTheWaitAndTheCompiler) {
-    ShaderCompilation spinning(std::nullopt,
-                               testsupport::RunawayShaderSource(false));
+    ShaderCompilation spinning(std::nullopt, testsupport::RunawayShaderSource(false));
     int questions = 0;
     const auto start = Clock::now();
-    const std::optional<CompiledShader> result =
-        spinning.Take(ShaderStage::Pixel, [&] { return ++questions == 10; });
+    const std::optional<CompiledShader> result = spinning.Take(ShaderStage::Pixel, [&] { return ++questions == 10; });
     EXPECT_FALSE(result);
     EXPECT_EQ(questions, 10);
     EXPECT_LT(Clock::now() - start, std::chrono::seconds(2));

@@ -35,9 +35,8 @@ fs::path GameFolderUnderTest() {
 void UsePixelShader(const testsupport::GameFolderCopy& game, const std::string& source) {
     testsupport::WriteFile(game.root() / "custom.hlsl", source);
     const fs::path defaults = game.root() / "defaults.ini";
-    testsupport::WriteFile(defaults,
-                           testsupport::WithIniValue(testsupport::ReadFile(defaults), "Shaders", "pixel",
-                                                     "../custom.hlsl"));
+    testsupport::WriteFile(
+        defaults, testsupport::WithIniValue(testsupport::ReadFile(defaults), "Shaders", "pixel", "../custom.hlsl"));
 }
 
 bool IsRunning(pid_t pid) {
@@ -65,8 +64,9 @@ TEST_F(ShaderFilesBlackBox, APixelShaderOfHlslPackedValuesReachesAGameUnderTheVa
     UsePrivateDisplay(display);
     ::setenv("VK_INSTANCE_LAYERS", "VK_LAYER_KHRONOS_validation", 1);
     const testsupport::GameFolderCopy folder;
-    UsePixelShader(folder, "[[vk::binding(0, 0)]] cbuffer S { float a; float3 b; float2 c; float3x3 m; float e[2]; };\n"
-                           "float4 main() : SV_TARGET { return float4(b * a, c.x) + float4(m[1], e[1] + c.y); }\n");
+    UsePixelShader(folder,
+                   "[[vk::binding(0, 0)]] cbuffer S { float a; float3 b; float2 c; float3x3 m; float e[2]; };\n"
+                   "float4 main() : SV_TARGET { return float4(b * a, c.x) + float4(m[1], e[1] + c.y); }\n");
     testsupport::DrivenGame game(folder);
     ASSERT_TRUE(game.FindWindow()) << game.Diagnostics();
     const testsupport::ScreenLayout layout = game.Layout();
@@ -94,7 +94,8 @@ TEST_F(ShaderFilesBlackBox, ARunawayShaderStopsTheGameAtTheCompilersLimitWithThe
         bool growing;
         const char* limit;
     };
-    for (const Case& c : {Case{true, "reached its memory cap of 512 MiB"}, Case{false, "passed its deadline of 20 s"}}) {
+    for (const Case& c :
+         {Case{true, "reached its memory cap of 512 MiB"}, Case{false, "passed its deadline of 20 s"}}) {
         SCOPED_TRACE(c.limit);
         const std::string fatal = "Fatal error: pixel shader \"../custom.hlsl\" does not compile: the shader compiler ";
         const testsupport::GameFolderCopy game(staged);
@@ -104,8 +105,8 @@ TEST_F(ShaderFilesBlackBox, ARunawayShaderStopsTheGameAtTheCompilersLimitWithThe
         const auto took = std::chrono::steady_clock::now() - start;
         ASSERT_TRUE(run.exited);
         EXPECT_EQ(run.exitStatus, 1) << run.standardOutput << run.standardError;
-        const bool eitherLimit = sanitized && !c.growing &&
-                                 run.standardError.find(fatal + "reached its memory cap") != std::string::npos;
+        const bool eitherLimit =
+            sanitized && !c.growing && run.standardError.find(fatal + "reached its memory cap") != std::string::npos;
         EXPECT_TRUE(eitherLimit || run.standardError.find(fatal + c.limit) != std::string::npos) << run.standardError;
         EXPECT_EQ(run.standardError.find("crashed"), std::string::npos) << run.standardError;
         // The compilation overlaps the rest of start-up: the deadline, and a little for ending.

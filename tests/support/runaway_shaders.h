@@ -13,8 +13,8 @@ inline std::string RunawayShaderSource(bool growing) {
         source += "#define A" + std::to_string(i) + " " +
                   (growing ? "(" + before + "+" + before + ")" : before + " " + before) + "\n";
     }
-    return source + (growing ? "float4 main() : SV_TARGET { return A40; }\n"
-                             : "float4 main() : SV_TARGET { A40 return 1; }\n");
+    return source +
+           (growing ? "float4 main() : SV_TARGET { return A40; }\n" : "float4 main() : SV_TARGET { A40 return 1; }\n");
 }
 
 }  // namespace testsupport
