@@ -15,6 +15,7 @@
 
 #include "render/hlsl_compiler.h"
 #include "support/driven_game.h"
+#include "support/fitting_shaders.h"
 #include "support/game_process.h"
 #include "support/ini_text.h"
 #include "support/private_display.h"
@@ -31,12 +32,13 @@ fs::path GameFolderUnderTest() {
     return chosen != nullptr && *chosen != '\0' ? fs::path(chosen) : fs::path(VEXBANE_GAME_DIR);
 }
 
-// Makes `source` the game's pixel shader, as ../custom.hlsl.
-void UsePixelShader(const testsupport::GameFolderCopy& game, const std::string& source) {
+// Makes `source` the game's shader of that stage, as ../custom.hlsl.
+void UseShader(const testsupport::GameFolderCopy& game, ShaderStage stage, const std::string& source) {
     testsupport::WriteFile(game.root() / "custom.hlsl", source);
     const fs::path defaults = game.root() / "defaults.ini";
     testsupport::WriteFile(
-        defaults, testsupport::WithIniValue(testsupport::ReadFile(defaults), "Shaders", "pixel", "../custom.hlsl"));
+        defaults, testsupport::WithIniValue(testsupport::ReadFile(defaults), "Shaders",
+                                            stage == ShaderStage::Vertex ? "vertex" : "pixel", "../custom.hlsl"));
 }
 
 bool IsRunning(pid_t pid) {
@@ -64,9 +66,7 @@ TEST_F(ShaderFilesBlackBox, APixelShaderOfHlslPackedValuesReachesAGameUnderTheVa
     UsePrivateDisplay(display);
     ::setenv("VK_INSTANCE_LAYERS", "VK_LAYER_KHRONOS_validation", 1);
     const testsupport::GameFolderCopy folder;
-    UsePixelShader(folder,
-                   "[[vk::binding(0, 0)]] cbuffer S { float a; float3 b; float2 c; float3x3 m; float e[2]; };\n"
-                   "float4 main() : SV_TARGET { return float4(b * a, c.x) + float4(m[1], e[1] + c.y); }\n");
+    UseShader(folder, ShaderStage::Pixel, testsupport::kHlslPackedPixelShader);
     testsupport::DrivenGame game(folder);
     ASSERT_TRUE(game.FindWindow()) << game.Diagnostics();
     const testsupport::ScreenLayout layout = game.Layout();
@@ -84,6 +84,22 @@ TEST_F(ShaderFilesBlackBox, APixelShaderOfHlslPackedValuesReachesAGameUnderTheVa
     EXPECT_EQ(output.find("Validation Error"), std::string::npos) << output;
 }
 
+// Shader modules and the pipeline are made at start-up, where the validation layer looks at
+// what they declare: the game is closed once it draws.
+TEST_F(ShaderFilesBlackBox, EveryShaderTheCheckLetsThroughStartsTheGameWithoutAValidationMessage) {
+    ::setenv("VK_INSTANCE_LAYERS", "VK_LAYER_KHRONOS_validation", 1);
+    for (const testsupport::FittingShader& c : testsupport::FittingShaders()) {
+        SCOPED_TRACE(c.what);
+        const testsupport::GameFolderCopy folder;
+        UseShader(folder, c.stage, c.source);
+        const testsupport::GameRun run = testsupport::RunGame(folder, /*closeWindow=*/true, true, 120s, 2s);
+        const std::string output = run.standardOutput + run.standardError;
+        EXPECT_EQ(run.exitStatus, 0) << output;
+        EXPECT_EQ(output.find("VUID"), std::string::npos) << output;
+        EXPECT_EQ(output.find("Validation"), std::string::npos) << output;
+    }
+}
+
 TEST_F(ShaderFilesBlackBox, ARunawayShaderStopsTheGameAtTheCompilersLimitWithTheFileNamed) {
     const fs::path staged = GameFolderUnderTest();
     if (!fs::exists(staged / "bin" / "vexbane")) GTEST_SKIP() << "no game staged in " << staged;
@@ -99,7 +115,7 @@ TEST_F(ShaderFilesBlackBox, ARunawayShaderStopsTheGameAtTheCompilersLimitWithThe
         SCOPED_TRACE(c.limit);
         const std::string fatal = "Fatal error: pixel shader \"../custom.hlsl\" does not compile: the shader compiler ";
         const testsupport::GameFolderCopy game(staged);
-        UsePixelShader(game, testsupport::RunawayShaderSource(c.growing));
+        UseShader(game, ShaderStage::Pixel, testsupport::RunawayShaderSource(c.growing));
         const auto start = std::chrono::steady_clock::now();
         const testsupport::GameRun run = testsupport::RunGame(game, /*closeWindow=*/false, true, 120s);
         const auto took = std::chrono::steady_clock::now() - start;
@@ -127,7 +143,7 @@ TEST_F(ShaderFilesBlackBox, AGameEndedWhileItsShadersCompileLeavesNoCompilerRunn
     for (const Case& c : {Case{SIGTERM, 0}, Case{SIGINT, 0}, Case{SIGKILL, 128 + SIGKILL}}) {
         SCOPED_TRACE(::strsignal(c.signal));
         const testsupport::GameFolderCopy folder;
-        UsePixelShader(folder, testsupport::RunawayShaderSource(false));
+        UseShader(folder, ShaderStage::Pixel, testsupport::RunawayShaderSource(false));
         testsupport::DrivenGame game(folder);
         // The window is up, so the game's own stop handling is in place, and the compiler runs.
         ASSERT_TRUE(game.FindWindow()) << game.Diagnostics();

@@ -9,6 +9,7 @@
 
 #include "render/hlsl_compiler.h"
 #include "render/shader_interface.h"
+#include "support/fitting_shaders.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -45,45 +46,13 @@ std::string PackedVertexShader() {
     return source;
 }
 
-constexpr const char* kPackedPixelShader =
-    "[[vk::binding(0, 0)]] cbuffer S { float a; float3 b; float2 c; float3x3 m; float e[2]; };\n"
-    "float4 main() : SV_TARGET { return float4(b * a, c.x) + float4(m[1], e[1] + c.y); }\n";
-
-constexpr const char* kPackedVertexShader =
-    "struct Out { float4 p : SV_POSITION; [[vk::location(0)]] float3 a : A; [[vk::location(1)]] float3 b : B;\n"
-    "  [[vk::location(2)]] nointerpolation float3 c : C; [[vk::location(3)]] nointerpolation float3 d : D;\n"
-    "  [[vk::location(4)]] nointerpolation float4 e : E; [[vk::location(5)]] nointerpolation float3 f : F; };\n"
-    "[[vk::binding(0, 0)]] cbuffer S { float a; float3 b; float2 c; float3x3 m; float e[2]; };\n"
-    "Out main([[vk::location(0)]] float3 position : POSITION) {\n"
-    "  Out o = (Out)0; o.p = float4(position * b + mul(m, position) * a, c.x + e[1]); return o; }\n";
-
 TEST(ShaderInterface, TheShippedShadersAndLeanerOnesThatStayWithinThePipelineFit) {
-    struct Case {
-        const char* what;
-        ShaderStage stage;
-        const char* source;
-    };
-    const Case cases[] = {
+    std::vector<testsupport::FittingShader> cases = {
         {"the shipped vertex shader", ShaderStage::Vertex, ShippedSource(ShaderStage::Vertex).c_str()},
         {"the shipped pixel shader", ShaderStage::Pixel, ShippedSource(ShaderStage::Pixel).c_str()},
-        // Reads one attribute, binds nothing, writes only the position and what the pixel shader reads.
-        {"a vertex shader of the position alone", ShaderStage::Vertex,
-         "struct Out { float4 p : SV_POSITION; [[vk::location(0)]] float3 a : A; [[vk::location(1)]] float3 b : B;\n"
-         "  [[vk::location(2)]] nointerpolation float3 c : C; [[vk::location(3)]] nointerpolation float3 d : D;\n"
-         "  [[vk::location(4)]] nointerpolation float4 e : E; [[vk::location(5)]] nointerpolation float3 f : F; };\n"
-         "Out main([[vk::location(2)]] float3 normal : NORMAL) {\n"
-         "  Out o = (Out)0; o.p = float4(normal, 1); return o; }\n"},
-        // Reads the first components of what the vertex shader writes, and a smaller scene block.
-        // glslang lays blocks out as HLSL packs them (a float3 right after a float), which
-        // Vulkan 1.1's block layout allows and 1.0's does not.
-        {"a vertex shader of HLSL-packed scene values", ShaderStage::Vertex, kPackedVertexShader},
-        {"a pixel shader of HLSL-packed scene values", ShaderStage::Pixel, kPackedPixelShader},
-        {"a pixel shader of a prefix", ShaderStage::Pixel,
-         "[[vk::binding(0, 0)]] cbuffer Scene { float4 sunDirection; };\n"
-         "float4 main([[vk::location(4)]] nointerpolation float2 specular : SPECULAR) : SV_TARGET {\n"
-         "  return float4(specular, sunDirection.x, 1); }\n"},
     };
-    for (const Case& c : cases) {
+    cases.insert(cases.end(), testsupport::FittingShaders().begin(), testsupport::FittingShaders().end());
+    for (const testsupport::FittingShader& c : cases) {
         SCOPED_TRACE(c.what);
         const std::optional<ShaderMisfit> misfit = CheckWithShipped(c.source, c.stage);
         EXPECT_FALSE(misfit.has_value()) << misfit->reason;

@@ -1,0 +1,50 @@
+#pragma once
+// Shaders of one stage that fit the pipeline together with the shipped shader of the other
+// stage: the shader check lets them through, so the validation layer must take them without a
+// word too.
+#include <vector>
+
+#include "render/pipeline_layout.h"
+
+namespace testsupport {
+
+// glslang lays blocks out as HLSL packs them (a float3 right after a float), which Vulkan
+// 1.1's block layout allows and 1.0's does not.
+constexpr const char* kHlslPackedPixelShader =
+    "[[vk::binding(0, 0)]] cbuffer S { float a; float3 b; float2 c; float3x3 m; float e[2]; };\n"
+    "float4 main() : SV_TARGET { return float4(b * a, c.x) + float4(m[1], e[1] + c.y); }\n";
+
+struct FittingShader {
+    const char* what;
+    ShaderStage stage;
+    const char* source;
+};
+
+inline const std::vector<FittingShader>& FittingShaders() {
+    static const std::vector<FittingShader> shaders = {
+        // Reads one attribute, binds nothing, writes only the position and what the pixel shader
+        // reads.
+        {"a vertex shader of the position alone", ShaderStage::Vertex,
+         "struct Out { float4 p : SV_POSITION; [[vk::location(0)]] float3 a : A; [[vk::location(1)]] float3 b : B;\n"
+         "  [[vk::location(2)]] nointerpolation float3 c : C; [[vk::location(3)]] nointerpolation float3 d : D;\n"
+         "  [[vk::location(4)]] nointerpolation float4 e : E; [[vk::location(5)]] nointerpolation float3 f : F; };\n"
+         "Out main([[vk::location(2)]] float3 normal : NORMAL) {\n"
+         "  Out o = (Out)0; o.p = float4(normal, 1); return o; }\n"},
+        {"a vertex shader of HLSL-packed scene values", ShaderStage::Vertex,
+         "struct Out { float4 p : SV_POSITION; [[vk::location(0)]] float3 a : A; [[vk::location(1)]] float3 b : B;\n"
+         "  [[vk::location(2)]] nointerpolation float3 c : C; [[vk::location(3)]] nointerpolation float3 d : D;\n"
+         "  [[vk::location(4)]] nointerpolation float4 e : E; [[vk::location(5)]] nointerpolation float3 f : F; };\n"
+         "[[vk::binding(0, 0)]] cbuffer S { float a; float3 b; float2 c; float3x3 m; float e[2]; };\n"
+         "Out main([[vk::location(0)]] float3 position : POSITION) {\n"
+         "  Out o = (Out)0; o.p = float4(position * b + mul(m, position) * a, c.x + e[1]); return o; }\n"},
+        {"a pixel shader of HLSL-packed scene values", ShaderStage::Pixel, kHlslPackedPixelShader},
+        // Reads the first components of what the vertex shader writes, and a smaller scene block.
+        {"a pixel shader of a prefix", ShaderStage::Pixel,
+         "[[vk::binding(0, 0)]] cbuffer Scene { float4 sunDirection; };\n"
+         "float4 main([[vk::location(4)]] nointerpolation float2 specular : SPECULAR) : SV_TARGET {\n"
+         "  return float4(specular, sunDirection.x, 1); }\n"},
+    };
+    return shaders;
+}
+
+}  // namespace testsupport
