@@ -129,6 +129,9 @@ struct LeaderboardApi {
     // Owned alone; the record moves but never copies, so two records never share a client.
     // (A shared pointer only because its deleter needs no complete client type here.)
     std::shared_ptr<httplib::Client> client;
+    // Why the record has no client when it was given a host the client cannot take, naming
+    // where the host was read; every request says it. Empty when no host was given.
+    std::string unusableHost;
     char separator = ',';
     // Each request's deadline, from connect to the last byte of the reply; tests shorten it.
     std::chrono::milliseconds requestDeadline{10000};
@@ -139,8 +142,11 @@ struct LeaderboardApi {
     LeaderboardApi& operator=(const LeaderboardApi&) = delete;
     LeaderboardApi(LeaderboardApi&&) = default;
     LeaderboardApi& operator=(LeaderboardApi&&) = default;
-    // host is "name" or "name:port" (port 80 when none is given).
-    LeaderboardApi(const std::string& accessId, const std::string& host);
+    // host is "name" or "name:port" (port 80 when none is given; an IPv6 address in
+    // brackets), the name no longer than a host name can be (253 characters). hostOrigin is
+    // where it was read, e.g. "../saved.ini: [OnlineLeaderboard] host", for the message of a
+    // host the client cannot take.
+    LeaderboardApi(const std::string& accessId, const std::string& host, const std::string& hostOrigin = "");
 
     // One fetch request; true when the ten scores were received and read.
     bool FetchScores(int32_t (&scores)[10]);
@@ -159,7 +165,7 @@ struct Leaderboard {
     LeaderboardApi api;
 
     Leaderboard();
-    Leaderboard(const std::string& accessId, const std::string& host);
+    Leaderboard(const std::string& accessId, const std::string& host, const std::string& hostOrigin = "");
 
     // Whether a finished game's score earns a place among the rows.
     bool Qualifies(int32_t score) const;

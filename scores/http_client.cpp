@@ -94,8 +94,8 @@ std::string SecondsText(std::chrono::milliseconds duration) {
 
 void HttpClientDeleter::operator()(httplib::Client* client) const { delete client; }
 
-HttpClientPtr NewHttpClient(const std::string& baseUrl) {
-    HttpClientPtr client(new httplib::Client(baseUrl));
+HttpClientPtr NewHttpClient(const std::string& host, int port) {
+    HttpClientPtr client(new httplib::Client(host, port));
     client->set_decompress(false);
     return client;
 }

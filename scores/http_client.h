@@ -16,10 +16,11 @@ struct HttpClientDeleter {
 };
 using HttpClientPtr = std::unique_ptr<httplib::Client, HttpClientDeleter>;
 
-// A client on "http://host[:port]" (port 80 when none is given), with the library's
-// default headers and path encoding. It neither asks for nor unpacks compressed replies: a
-// small compressed reply can unpack to gigabytes.
-HttpClientPtr NewHttpClient(const std::string& baseUrl);
+// A client on host and port, with the library's default headers and path encoding. It
+// neither asks for nor unpacks compressed replies: a small compressed reply can unpack to
+// gigabytes. The two go to the library apart: its parse of one "http://host:port" string
+// recurses once per character and overflows the stack on a long one.
+HttpClientPtr NewHttpClient(const std::string& host, int port);
 
 // What one request may take. The library's own time-outs restart with every byte, so a
 // server that drips its reply would hold the caller for as long as it likes.

@@ -15,6 +15,7 @@ namespace {
 struct LeaderboardSettings {
     bool present = false;
     std::string host;
+    std::string hostOrigin;
     std::string accessId;
 };
 
@@ -24,7 +25,9 @@ LeaderboardSettings ReadLeaderboardSettings(entt::registry& registry) {
     if (!config || !config->gameConfig) return settings;
     try {
         const auto& section = config->gameConfig->at("OnlineLeaderboard");
-        settings.host = section.at("host").as<std::string>();
+        const ini::IniField& host = section.at("host");
+        settings.host = host.as<std::string>();
+        settings.hostOrigin = host.origin();
         settings.accessId = section.at("accessId").as<std::string>();
         settings.present = true;
     } catch (const std::out_of_range&) { settings.present = false; }
@@ -44,6 +47,7 @@ void InitLeaderboard(entt::registry& registry) {
         LoadOnlineScores(registry.ctx().emplace<UI::Leaderboard>());
         return;
     }
-    UI::Leaderboard& board = registry.ctx().emplace<UI::Leaderboard>(settings.accessId, settings.host);
+    UI::Leaderboard& board =
+        registry.ctx().emplace<UI::Leaderboard>(settings.accessId, settings.host, settings.hostOrigin);
     LoadOnlineScores(board);
 }

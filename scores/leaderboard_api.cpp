@@ -1,4 +1,5 @@
 // The HTTP exchange with the online leaderboard server: fetch the ten scores, save them.
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <cstdlib>
@@ -6,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/clamp_to_int32.h"
+#include "app/game_config.h"
 #include "components/UI.h"
 #include "scores/http_client.h"
 #include "scores/leaderboard_reply.h"
@@ -29,7 +31,14 @@ void PrintRequestError(const std::string& libraryError) {
     std::cout << "Error: " << libraryError << "\n";
 }
 
-void PrintNoServer() { std::cout << "Error: no leaderboard server set ([OnlineLeaderboard] host and accessId)\n"; }
+// Why a request cannot be made: no host given, or one the client cannot take.
+void PrintNoClient(const std::string& unusableHost) {
+    if (unusableHost.empty()) {
+        std::cout << "Error: no leaderboard server set ([OnlineLeaderboard] host and accessId)\n";
+    } else {
+        std::cout << "Error: " << unusableHost << "\n";
+    }
+}
 
 void PrintStatusError(int status) {
     // The request itself went through, so the library reports no error; what went wrong is
@@ -105,6 +114,46 @@ bool ActsOnTheTerminal(uint32_t codePoint) {
            (codePoint >= 0x2066 && codePoint <= 0x2069);
 }
 
+// The longest name DNS can carry: a longer one is a mistake in the setting, never a server.
+constexpr std::size_t kMaxHostNameLength = 253;
+constexpr int kDefaultPort = 80;
+constexpr int kMaxPort = 65535;
+
+struct ServerAddress {
+    std::string name;
+    int port = kDefaultPort;
+    std::string problem;  // why the client cannot take the setting; empty when it can
+};
+
+// Splits the host setting here rather than in the library (see NewHttpClient). As the
+// library did, a ':' followed by anything but digits stays part of the name, which then
+// fails to resolve.
+ServerAddress SplitHostSetting(const std::string& host) {
+    ServerAddress address;
+    address.name = host;
+    const std::size_t colon = host.rfind(':');
+    const auto isDigit = [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; };
+    if (colon != std::string::npos && colon + 1 < host.size() &&
+        std::all_of(host.begin() + colon + 1, host.end(), isDigit)) {
+        address.name = host.substr(0, colon);
+        long port = 0;  // saturates just past the range, so no count of digits overflows it
+        for (auto digit = host.begin() + colon + 1; digit != host.end(); ++digit) {
+            port = std::min(port * 10 + (*digit - '0'), kMaxPort + 1L);
+        }
+        if (port < 1 || port > kMaxPort) address.problem = "port must be between 1 and " + std::to_string(kMaxPort);
+        address.port = static_cast<int>(port);
+    }
+    // An IPv6 address is written in brackets, which are no part of it.
+    if (address.name.size() >= 2 && address.name.front() == '[' && address.name.back() == ']') {
+        address.name = address.name.substr(1, address.name.size() - 2);
+    }
+    if (address.name.size() > kMaxHostNameLength) {
+        address.problem = "longer than a host name can be (" + std::to_string(address.name.size()) +
+                          " characters, at most " + std::to_string(kMaxHostNameLength) + ")";
+    }
+    return address;
+}
+
 }  // namespace
 
 // In one pass: the identifier is looked for in the reply as received, never in what has
@@ -140,12 +189,19 @@ std::string PrintableReply(const std::string& body, const std::string& accessId)
 
 namespace UI {
 
-LeaderboardApi::LeaderboardApi(const std::string& id, const std::string& host)
-    : accessId(id), client(NewHttpClient("http://" + host)) {}
+LeaderboardApi::LeaderboardApi(const std::string& id, const std::string& host, const std::string& hostOrigin)
+    : accessId(id) {
+    const ServerAddress address = SplitHostSetting(host);
+    if (!address.problem.empty()) {
+        unusableHost = ini::WithOrigin(hostOrigin, address.problem);
+        return;
+    }
+    client = NewHttpClient(address.name, address.port);
+}
 
 bool LeaderboardApi::FetchScores(int32_t (&scores)[10]) {
     if (!client) {
-        PrintNoServer();
+        PrintNoClient(unusableHost);
         return false;
     }
     const std::string target = std::string(kApiPath) + "?uuid=" + accessId;
@@ -198,7 +254,7 @@ bool LeaderboardApi::ParseScores(const std::string& body, int32_t (&scores)[10])
 
 bool LeaderboardApi::SaveScores(const int32_t (&scores)[10]) {
     if (!client) {
-        PrintNoServer();
+        PrintNoClient(unusableHost);
         return false;
     }
     const std::string target = std::string(kApiPath) + "?uuid=" + accessId + "&scores=" + JoinScores(scores);

@@ -8,7 +8,8 @@ namespace UI {
 
 Leaderboard::Leaderboard() { entries.reserve(10); }
 
-Leaderboard::Leaderboard(const std::string& id, const std::string& host) : accessId(id), api(id, host) {
+Leaderboard::Leaderboard(const std::string& id, const std::string& host, const std::string& hostOrigin)
+    : accessId(id), api(id, host, hostOrigin) {
     entries.reserve(10);
 }
 

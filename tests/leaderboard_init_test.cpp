@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <entt/entt.hpp>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "app/game_config.h"
 #include "components/UI.h"
@@ -23,6 +25,21 @@ std::string RunInit(entt::registry& registry, const std::string& iniText) {
 
 std::string Settings(const std::string& host, const std::string& id) {
     return "[OnlineLeaderboard]\nhost=" + host + "\naccessId=" + id + "\n";
+}
+
+const std::string kBanner = "\n=== Initializing Leaderboard ===\n";
+const std::string kFailureTail =
+    "Error getting scores from API\n"
+    "Failed to load from API, initializing with default scores\n"
+    "Leaderboard initialized with 10 entries\n"
+    "=== Leaderboard Initialization Complete ===\n";
+
+// The resolver reads a leading 0 as the mark of an octal number, so "0...0177.0.0.1" is the
+// loopback address at any length: a name as long as one can be that still reaches the test
+// server.
+std::string LoopbackNameOfLength(std::size_t length) {
+    const std::string loopback = "177.0.0.1";
+    return std::string(length - loopback.size(), '0') + loopback;
 }
 
 }  // namespace
@@ -56,16 +73,11 @@ TEST(LeaderboardInitTest, FetchesFromTheConfiguredServer) {
 }
 
 TEST(LeaderboardInitTest, UnreachableOrMissingServerLeavesTheDefaultsAndGoesOn) {
-    const std::string failureTail =
-        "Error getting scores from API\n"
-        "Failed to load from API, initializing with default scores\n"
-        "Leaderboard initialized with 10 entries\n"
-        "=== Leaderboard Initialization Complete ===\n";
     {
         entt::registry registry;
         const std::string host = "127.0.0.1:" + std::to_string(ClosedLoopbackPort());
         const std::string output = RunInit(registry, Settings(host, kAccessId));
-        EXPECT_EQ(output, "\n=== Initializing Leaderboard ===\nError: Connection (2)\n" + failureTail);
+        EXPECT_EQ(output, "\n=== Initializing Leaderboard ===\nError: Connection (2)\n" + kFailureTail);
         ASSERT_TRUE(registry.ctx().contains<UI::Leaderboard>());
         EXPECT_EQ(registry.ctx().get<UI::Leaderboard>().scores[0], 1000);
         EXPECT_EQ(registry.ctx().get<UI::Leaderboard>().scores[9], 100);
@@ -77,8 +89,63 @@ TEST(LeaderboardInitTest, UnreachableOrMissingServerLeavesTheDefaultsAndGoesOn) 
                   "\n=== Initializing Leaderboard ===\n"
                   "Error: no leaderboard server set ([OnlineLeaderboard] host and "
                   "accessId)\n" +
-                      failureTail);
+                      kFailureTail);
         ASSERT_TRUE(registry.ctx().contains<UI::Leaderboard>());
         EXPECT_EQ(registry.ctx().get<UI::Leaderboard>().entries.size(), 10u);
+    }
+}
+
+// The HTTP library parses an address given as one string by recursion, a level per character,
+// which overflowed the stack on a long host; the name alone counts against the limit, never
+// the port. Only the case that needs it runs a server: one that outlived a crash of this
+// process would hold the test's output open.
+TEST(LeaderboardInitTest, AHostLongerThanANameCanBeIsNamedAndLeavesTheDefaults) {
+    const std::string tooLong = "Error: [OnlineLeaderboard] host: longer than a host name can be (";
+    const std::string badPort = "Error: [OnlineLeaderboard] host: port must be between 1 and 65535";
+    struct Case {
+        std::string name;
+        std::string host;
+        bool onTheServersPort;  // the test server's port is added to the host
+        std::string firstLine;  // after the banner; the scores' first line when the fetch succeeds
+    };
+    const std::vector<Case> cases = {
+        {"15,000 characters", std::string(15000, 'a'), false, tooLong + "15000 characters, at most 253)"},
+        {"1,000,000 characters and a port", std::string(1000000, 'a') + ":80", false,
+         tooLong + "1000000 characters, at most 253)"},
+        {"254 characters", std::string(254, 'a'), false, tooLong + "254 characters, at most 253)"},
+        {"254 characters and a port", LoopbackNameOfLength(254), true, tooLong + "254 characters, at most 253)"},
+        {"253 characters and a port", LoopbackNameOfLength(253), true, "Score #0 = 900"},
+        // Reaches the resolver, which finds no such name.
+        {"253 characters", std::string(253, 'a'), false, "Error: Connection (2)"},
+        {"a port past the range", "127.0.0.1:65536", false, badPort},
+        {"a port of 15,000 digits", "127.0.0.1:" + std::string(15000, '9'), false, badPort},
+        {"port 0", "127.0.0.1:0", false, badPort},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::optional<LeaderboardServerProcess> server;
+        std::string host = c.host;
+        if (c.onTheServersPort) {
+            LeaderboardServerProcess::Settings settings;
+            settings.accessId = kAccessId;
+            settings.haveStartScores = true;
+            settings.startScores = "900,800,700,600,500,400,300,200,100,50";
+            server.emplace(settings);
+            ASSERT_TRUE(server->started());
+            host += ":" + std::to_string(server->port());
+        }
+        entt::registry registry;
+        const std::string output = RunInit(registry, Settings(host, kAccessId));
+        const UI::Leaderboard& board = registry.ctx().get<UI::Leaderboard>();
+        ASSERT_EQ(board.entries.size(), 10u);
+        if (c.firstLine.rfind("Score #", 0) == 0) {
+            EXPECT_EQ(output.rfind(kBanner + c.firstLine + "\n", 0), 0u) << output;
+            EXPECT_EQ(board.scores[9], 50);
+        } else {
+            EXPECT_EQ(output, kBanner + c.firstLine + "\n" + kFailureTail);
+            EXPECT_EQ(board.scores[0], 1000);
+            EXPECT_EQ(board.scores[9], 100);
+        }
+        EXPECT_EQ(output.find(kAccessId), std::string::npos);
     }
 }

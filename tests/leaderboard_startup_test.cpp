@@ -1,8 +1,10 @@
 // The whole program started against the test leaderboard server: the board loads, and the
-// access identifier shows up in nothing the program prints or logs.
+// access identifier shows up in nothing the program prints or logs. A server it cannot reach,
+// or a host it cannot use, leaves it going on the default scores.
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -10,7 +12,9 @@
 
 #include "hostile_http_peer.h"
 #include "leaderboard_server_process.h"
+#include "support/driven_game.h"
 #include "support/game_process.h"
+#include "support/private_display.h"
 #include "support/temp_folder.h"
 
 namespace fs = std::filesystem;
@@ -124,4 +128,35 @@ TEST(LeaderboardStartupTest, ADrippingServerHoldsStartUpNoLongerThanTheDeadline)
         << output;
     EXPECT_NE(output.find("Failed to create window"), std::string::npos) << output;
     EXPECT_EQ(output.find(kAccessId), std::string::npos) << output;
+}
+
+// A host longer than a host name can be, in the defaults, once ended every start inside the
+// HTTP library; the game names the setting, plays on the default scores and reaches its menu.
+TEST(LeaderboardStartupTest, AHostLongerThanANameCanBeIsNamedAndTheMenuComesUp) {
+    // A display of its own: keys sent to this window must not land in another test's.
+    testsupport::PrivateDisplay display;
+    ASSERT_FALSE(display.name().empty()) << "Xvfb did not start";
+    ::setenv("DISPLAY", display.name().c_str(), 1);
+    const testsupport::GameFolderCopy folder;
+    PointSettingsAt(folder.root() / "defaults.ini", std::string(15000, 'a'), kAccessId);
+
+    testsupport::DrivenGame game(folder);
+    ASSERT_TRUE(game.FindWindow()) << game.Diagnostics();
+    const testsupport::ScreenLayout layout = game.Layout();
+    ASSERT_GT(layout.W, 0.0f) << game.Diagnostics();
+    ASSERT_TRUE(game.SkipSplash()) << game.Diagnostics();
+    ASSERT_TRUE(game.ExitFromTheMenu(layout));
+
+    const std::string output = game.Output();
+    EXPECT_NE(output.find("\n=== Initializing Leaderboard ===\n"
+                          "Error: ../defaults.ini: [OnlineLeaderboard] host: longer than a host name can be (15000 "
+                          "characters, at most 253)\n"
+                          "Error getting scores from API\n"
+                          "Failed to load from API, initializing with default scores\n"
+                          "Leaderboard initialized with 10 entries\n"
+                          "=== Leaderboard Initialization Complete ===\n"),
+              std::string::npos)
+        << game.Diagnostics();
+    EXPECT_EQ(output.find(kAccessId), std::string::npos) << game.Diagnostics();
+    EXPECT_EQ(game.Errors().find(kAccessId), std::string::npos) << game.Errors();
 }
