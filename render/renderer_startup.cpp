@@ -35,8 +35,9 @@ std::string ShaderName(ShaderStage stage, const std::string& path) {
 }
 
 // The line the shader reader writes for a file it has no text from.
-void ReportFileNotFound(const std::string& path) {
-    std::cout << "ERROR: File \"" << path << "\" Not Found!" << std::endl;
+void ReportIfNoText(const ShaderSourceFile& file) {
+    if (file.read.error == 0 && !file.text.empty()) return;
+    std::cout << "ERROR: File \"" << file.path << "\" Not Found!" << std::endl;
 }
 
 // One stage's SPIR-V from the compilation under way; a missing, unreadable, empty or failed
@@ -45,7 +46,7 @@ std::vector<uint32_t> CompileShader(ShaderSources& shaders, ShaderStage stage) {
     const ShaderSourceFile& file = stage == ShaderStage::Vertex ? shaders.vertex : shaders.pixel;
     const char* errorHeader =
         stage == ShaderStage::Vertex ? "Vertex Shader Errors : \n" : "Fragment Shader Errors : \n";
-    if (file.read.error != 0 || file.text.empty()) ReportFileNotFound(file.path);
+    ReportIfNoText(file);
     // Missing (or a path through something that is not a folder) is what the line says; any
     // other failure has a reason of its own.
     if (file.read.error != 0 && file.read.error != ENOENT && file.read.error != ENOTDIR) {
@@ -153,7 +154,7 @@ void VkResultCheck(VkResult result, const char* call) {
 
 std::string ReadTextFile(const std::string& path) {
     ShaderSourceFile file = ReadShaderSource(path);
-    if (file.read.error != 0 || file.text.empty()) ReportFileNotFound(path);
+    ReportIfNoText(file);
     return std::move(file.text);
 }
 
