@@ -103,9 +103,14 @@ TEST_F(ShaderFilesBlackBox, EveryShaderTheCheckLetsThroughStartsTheGameWithoutAV
 TEST_F(ShaderFilesBlackBox, ARunawayShaderStopsTheGameAtTheCompilersLimitWithTheFileNamed) {
     const fs::path staged = GameFolderUnderTest();
     if (!fs::exists(staged / "bin" / "vexbane")) GTEST_SKIP() << "no game staged in " << staged;
-    // Under AddressSanitizer the allocator keeps what the compiler frees for a while, so even
-    // the spinning one grows, and may reach the cap before the deadline.
+        // Under AddressSanitizer the allocator keeps what the compiler frees for a while, so even
+        // the spinning one grows, and may reach the cap before the deadline. The game is the
+        // sanitizers' when another folder is named, and in a sanitized build its own is too.
+#if defined(__SANITIZE_ADDRESS__)
+    const bool sanitized = true;
+#else
     const bool sanitized = std::getenv("VEXBANE_SHADER_GAME_DIR") != nullptr;
+#endif
     struct Case {
         bool growing;
         const char* limit;
