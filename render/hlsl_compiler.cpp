@@ -4,10 +4,14 @@
 
 #include <poll.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <fcntl.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -16,9 +20,13 @@
 
 namespace {
 
-// How often the watch looks at the compiler's memory and the clock. A runaway compilation
-// grows by a few megabytes in that time.
+// How often the compiler looks at its own memory, and the game at the compiler's time, in
+// milliseconds of the compiler's work. A runaway compilation grows by a few megabytes in that time.
 constexpr int kWatchPeriodMilliseconds = 5;
+// How the compiler process ends when it stops itself: its memory grew past the cap, or its
+// growth cannot be watched.
+constexpr int kGrewPastMemoryCap = 90;
+constexpr int kGrowthUnwatched = 91;
 // How often a wait asks whether the game was asked to stop.
 constexpr std::chrono::milliseconds kStopQuestionPeriod{20};
 
@@ -63,19 +71,54 @@ CompiledShader CompileHere(shaderc_compiler_t compiler, shaderc_compile_options_
     return result;
 }
 
+// The compiler process's resident size when its watch started, in kilobytes as getrusage gives
+// it. It counts the pages the process still shares with the game it was forked from, which are
+// not the compiler's to answer for.
+long residentAtStartKilobytes = 0;
+
+// Called on the compiler process's CPU-time timer: it samples only while the compiler works.
+// getrusage needs no /proc, and it is a plain system call, safe here.
+void CheckOwnGrowth(int) {
+    rusage usage{};
+    if (::getrusage(RUSAGE_SELF, &usage) != 0) ::_exit(kGrowthUnwatched);
+    const long grownKilobytes = std::max(0L, usage.ru_maxrss - residentAtStartKilobytes);
+    if (static_cast<std::size_t>(grownKilobytes) * 1024 > kShaderCompilerMemoryCap - kShaderCompilerMemoryHeadroom)
+        ::_exit(kGrewPastMemoryCap);
+}
+
+bool WatchOwnGrowth() {
+    rusage usage{};
+    if (::getrusage(RUSAGE_SELF, &usage) != 0) return false;
+    residentAtStartKilobytes = usage.ru_maxrss;
+    struct sigaction action {};
+    action.sa_handler = CheckOwnGrowth;
+    action.sa_flags = SA_RESTART;
+    sigemptyset(&action.sa_mask);
+    const itimerval period{{0, kWatchPeriodMilliseconds * 1000}, {0, kWatchPeriodMilliseconds * 1000}};
+    return ::sigaction(SIGPROF, &action, nullptr) == 0 && ::setitimer(ITIMER_PROF, &period, nullptr) == 0;
+}
+
 // The compiler process: compiles each stage that has a source and sends its result.
 [[noreturn]] void RunCompiler(int channel, pid_t game, const std::optional<std::string>* sources) {
     // It ends with the game, however the game ends; if the game has already gone, at once.
     if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != game) ::_exit(EXIT_FAILURE);
     // A stop request ends this process as it would any other. A crash ends it by its signal,
     // whatever handlers the game's process has (a sanitizer's or a fuzzer's would report it as
-    // the game's own). Only the compilation happens here; _exit leaves everything the game
-    // holds (its console buffers, its saves) to the game.
-    for (const int signal : {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGPIPE, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT})
-        std::signal(signal, SIG_DFL);
+    // the game's own). A signal the game was started with ignored (nohup, a job in the
+    // background) stays ignored, as in any program the game would start. Only the compilation
+    // happens here; _exit leaves everything the game holds (its console buffers, its saves) to
+    // the game.
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGPIPE, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) {
+        struct sigaction current {};
+        const bool ignored = ::sigaction(signal, nullptr, &current) == 0 && (current.sa_flags & SA_SIGINFO) == 0 &&
+                             current.sa_handler == SIG_IGN;
+        if (!ignored) std::signal(signal, SIG_DFL);
+    }
     sigset_t none;
     sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    // A compiler whose growth cannot be watched has no cap: it does not run.
+    if (!WatchOwnGrowth()) ::_exit(kGrowthUnwatched);
 
     shaderc_compiler_t compiler = shaderc_compiler_initialize();
     shaderc_compile_options_t options = shaderc_compile_options_initialize();
@@ -102,8 +145,16 @@ bool IsCrash(int signal) {
            signal == SIGTRAP || signal == SIGSYS;
 }
 
+std::string ReachedMemoryCap() {
+    return "the shader compiler reached its memory cap of " + std::to_string(kShaderCompilerMemoryCap >> 20) +
+           " MiB on this source and was ended\n";
+}
+
 // Why the compiler process ended without handing a stage's result back.
 std::string CompilerStopped(int status) {
+    if (WIFEXITED(status) && WEXITSTATUS(status) == kGrewPastMemoryCap) return ReachedMemoryCap();
+    if (WIFEXITED(status) && WEXITSTATUS(status) == kGrowthUnwatched)
+        return "the shader compiler's memory cannot be watched\n";
     if (WIFSIGNALED(status)) {
         const int signal = WTERMSIG(status);
         const std::string which = std::to_string(signal) + ", " + ::strsignal(signal);
@@ -118,22 +169,20 @@ std::string PassedDeadline() {
            " s on this source and was ended\n";
 }
 
-std::string ReachedMemoryCap() {
-    return "the shader compiler reached its memory cap of " + std::to_string(kShaderCompilerMemoryCap >> 20) +
-           " MiB on this source and was ended\n";
+// The CPU time the process of that clock has used; zero when it cannot be read.
+std::chrono::nanoseconds WorkDone(clockid_t clock) {
+    timespec used{};
+    if (::clock_gettime(clock, &used) != 0) return {};
+    return std::chrono::seconds(used.tv_sec) + std::chrono::nanoseconds(used.tv_nsec);
 }
 
-// The resident memory of the process whose statm is open, in bytes; 0 once it cannot be read.
-std::size_t ResidentBytes(int statm) {
-    char text[128];
-    const ssize_t count = ::pread(statm, text, sizeof text - 1, 0);
-    if (count <= 0) return 0;
-    text[count] = '\0';
-    // "size resident shared ...", in pages.
-    char* end = nullptr;
-    std::strtoull(text, &end, 10);
-    const unsigned long long pages = std::strtoull(end, nullptr, 10);
-    return static_cast<std::size_t>(pages) * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+// A game started with SIGCHLD ignored has its children reaped by the kernel: waitpid could then
+// never tell how the compiler ended.
+void LetChildrenBeWaitedFor() {
+    struct sigaction current {};
+    if (::sigaction(SIGCHLD, nullptr, &current) == 0 && (current.sa_flags & SA_SIGINFO) == 0 &&
+        current.sa_handler == SIG_IGN)
+        std::signal(SIGCHLD, SIG_DFL);
 }
 
 // Takes every whole message at the front of `received` into `results`; false when one cannot be
@@ -171,11 +220,16 @@ ShaderCompilation::ShaderCompilation(const std::optional<std::string>& vertexSou
     const std::optional<std::string> sources[2] = {vertexSource, pixelSource};
     wanted_[0] = vertexSource.has_value();
     wanted_[1] = pixelSource.has_value();
-    const auto started = std::chrono::steady_clock::now();
     int channel[2];
     const pid_t game = ::getpid();
     pid_t child = -1;
     int error = 0;
+    LetChildrenBeWaitedFor();
+    // Signals wait until the compiler has set its own handling: one that came in between
+    // would run the game's handler in the compiler, and be lost to both.
+    sigset_t all, before;
+    sigfillset(&all);
+    ::pthread_sigmask(SIG_SETMASK, &all, &before);
     if (::pipe2(channel, O_CLOEXEC) != 0) {
         error = errno;
     } else if ((child = ::fork()) < 0) {
@@ -183,6 +237,7 @@ ShaderCompilation::ShaderCompilation(const std::optional<std::string>& vertexSou
         ::close(channel[0]);
         ::close(channel[1]);
     }
+    if (child != 0) ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
     if (error != 0) {
         for (std::size_t i = 0; i < 2; ++i) {
             if (wanted_[i])
@@ -198,7 +253,7 @@ ShaderCompilation::ShaderCompilation(const std::optional<std::string>& vertexSou
     }
     ::close(channel[1]);
     child_ = child;
-    watch_ = std::thread(&ShaderCompilation::Watch, this, channel[0], started);
+    watch_ = std::thread(&ShaderCompilation::Watch, this, channel[0]);
 }
 
 ShaderCompilation::~ShaderCompilation() {
@@ -242,19 +297,21 @@ std::optional<CompiledShader> ShaderCompilation::Take(ShaderStage stage, const s
 
 void ShaderCompilation::EndCompiler() { ::kill(child_, SIGKILL); }
 
-void ShaderCompilation::Watch(int channel, std::chrono::steady_clock::time_point started) {
-    const int statm = ::open(("/proc/" + std::to_string(child_) + "/statm").c_str(), O_RDONLY | O_CLOEXEC);
+void ShaderCompilation::Watch(int channel) {
     std::string received;
     std::optional<CompiledShader> arrived[2];
-    auto compilationStarted = started;
     std::string whyEnded;
     bool garbled = false;
-    // A compiler whose memory cannot be watched has no cap: it does not run.
-    if (statm < 0) {
-        whyEnded = std::string("the shader compiler's memory cannot be watched: ") + std::strerror(errno) + "\n";
+    // The deadline is on the compiler's own work: time it spends stopped (Ctrl-Z) or waiting
+    // for a game that is stopped to read its result does not count. The clock needs no /proc.
+    clockid_t compilerClock{};
+    const bool timed = ::clock_getcpuclockid(child_, &compilerClock) == 0;
+    if (!timed) {
+        whyEnded = "the shader compiler's time cannot be watched\n";
         EndCompiler();
     }
-    while (statm >= 0) {
+    std::chrono::nanoseconds compilationStarted{};
+    while (timed) {
         pollfd ready{channel, POLLIN, 0};
         if (::poll(&ready, 1, kWatchPeriodMilliseconds) > 0) {
             char buffer[65536];
@@ -272,7 +329,7 @@ void ShaderCompilation::Watch(int channel, std::chrono::steady_clock::time_point
                     }
                     changed_.notify_all();
                     // Each compilation has its own deadline.
-                    compilationStarted = std::chrono::steady_clock::now();
+                    compilationStarted = WorkDone(compilerClock);
                 }
                 if (garbled) {
                     EndCompiler();
@@ -287,18 +344,12 @@ void ShaderCompilation::Watch(int channel, std::chrono::steady_clock::time_point
                 break;
             }
         }
-        if (std::chrono::steady_clock::now() - compilationStarted > kShaderCompileDeadline) {
+        if (WorkDone(compilerClock) - compilationStarted > kShaderCompileDeadline) {
             whyEnded = PassedDeadline();
             EndCompiler();
             break;
         }
-        if (ResidentBytes(statm) > kShaderCompilerMemoryCap - kShaderCompilerMemoryHeadroom) {
-            whyEnded = ReachedMemoryCap();
-            EndCompiler();
-            break;
-        }
     }
-    if (statm >= 0) ::close(statm);
     ::close(channel);
     int status = 0;
     while (::waitpid(child_, &status, 0) < 0 && errno == EINTR) {}

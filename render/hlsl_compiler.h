@@ -26,12 +26,15 @@
 #include "render/pipeline_layout.h"
 
 // What one compilation may take: far above what the shipped shaders need (well under a
-// second, about 40 MB resident). A runaway that grows does so at about 100 MB a second, so
-// it reaches the cap long before the deadline. The memory cap is on resident memory, watched from the game:
-// a sanitizer reserves terabytes of address space, so an address-space limit caps nothing.
+// second, about 40 MB resident). Both are measured on the compiler's own work, so a loaded
+// or suspended machine changes neither: the deadline is on its CPU time, and a runaway that
+// grows does so at about 100 MB a second of it, so it reaches the cap long before the
+// deadline. The memory cap is on how far the compiler's resident memory grows past what it
+// shared with the game at the fork, watched by the compiler itself: a sanitizer reserves
+// terabytes of address space, so an address-space limit caps nothing.
 constexpr std::chrono::seconds kShaderCompileDeadline{20};
 constexpr std::size_t kShaderCompilerMemoryCap = std::size_t{512} << 20;
-// The compiler is ended this far below the cap: it is looked at every few milliseconds, and a
+// The compiler ends itself this far below the cap: it looks every few milliseconds, and a
 // runaway grows by about a megabyte in that time, so it never holds the whole cap.
 constexpr std::size_t kShaderCompilerMemoryHeadroom = std::size_t{32} << 20;
 
@@ -57,8 +60,9 @@ public:
     std::optional<CompiledShader> Take(ShaderStage stage, const std::function<bool()>& stopRequested = {});
 
 private:
-    // Reads what the compiler sends and ends it when it passes a limit or is no longer wanted.
-    void Watch(int channel, std::chrono::steady_clock::time_point started);
+    // Reads what the compiler sends and ends it when it passes its deadline or is no longer
+    // wanted.
+    void Watch(int channel);
     void EndCompiler();
 
     pid_t child_ = -1;
