@@ -1,13 +1,21 @@
-// The shader compiler's process: both stages from one process, runaway sources ended at their
-// limits with a message that says which, a stop request that ends the wait and the compiler,
-// and the shader files as the renderer reads them.
+// The shader compiler's process: both stages of one compilation, runaway sources ended at their
+// limits with a message that says which, on the compiler's own work and growth (so a loaded
+// machine or a large game changes neither), the signals the game was started with ignored, a
+// crash told as one even when the game ignores SIGCHLD, a stop request that ends the wait and
+// the compiler, and the shader files as the renderer reads them.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "render/hlsl_compiler.h"
 #include "render/shader_sources.h"
@@ -31,7 +39,47 @@ std::size_t PeakOfChildren() {
     return static_cast<std::size_t>(usage.ru_maxrss) * 1024;
 }
 
-TEST(HlslCompiler, OneProcessCompilesBothStagesAndLeavesAStageWithoutASourceOut) {
+// The processor time the children this process has waited for have used, user and system.
+std::chrono::microseconds WorkOfChildren() {
+    rusage usage{};
+    ::getrusage(RUSAGE_CHILDREN, &usage);
+    return std::chrono::seconds(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           std::chrono::microseconds(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
+}
+
+// The compiler this process has started last (forked from this thread), as the kernel lists it.
+pid_t CompilerProcess() {
+    const std::string children =
+        testsupport::ReadFile("/proc/self/task/" + std::to_string(::gettid()) + "/children");
+    return children.empty() ? -1 : static_cast<pid_t>(std::stol(children.substr(children.rfind(' ', children.size() - 2) + 1)));
+}
+
+bool IsRunning(pid_t pid) {
+    // A process that has ended but is not yet reaped is a zombie.
+    const std::string stat = testsupport::ReadFile("/proc/" + std::to_string(pid) + "/stat");
+    const std::size_t state = stat.rfind(')');
+    return state != std::string::npos && state + 2 < stat.size() && stat[state + 2] != 'Z';
+}
+
+// The disposition of a signal, set for the length of a test.
+class SignalDisposition {
+public:
+    SignalDisposition(int signal, void (*handler)(int)) : signal_(signal) {
+        struct sigaction action {};
+        action.sa_handler = handler;
+        sigemptyset(&action.sa_mask);
+        ::sigaction(signal, &action, &before_);
+    }
+    ~SignalDisposition() { ::sigaction(signal_, &before_, nullptr); }
+    SignalDisposition(const SignalDisposition&) = delete;
+    SignalDisposition& operator=(const SignalDisposition&) = delete;
+
+private:
+    int signal_;
+    struct sigaction before_ {};
+};
+
+TEST(HlslCompiler, BothStagesOfOneCompilationCompileAndAStageWithoutASourceIsLeftOut) {
     ShaderCompilation both(ShippedSource(ShaderStage::Vertex), ShippedSource(ShaderStage::Pixel));
     const std::optional<CompiledShader> vertex = both.Take(ShaderStage::Vertex);
     const std::optional<CompiledShader> pixel = both.Take(ShaderStage::Pixel);
@@ -50,7 +98,9 @@ TEST(HlslCompiler, OneProcessCompilesBothStagesAndLeavesAStageWithoutASourceOut)
 }
 
 // A preprocessing that explodes, in memory or in time. Either is ended at its limit, never by the machine running
-// out of memory, and the message says which limit, not that the compiler crashed.
+// out of memory, and the message says which limit, not that the compiler crashed. Both limits are on the
+// compiler's own work, which other busy processes on the machine do not change: the growing one always meets
+// its cap first, and the spinning one is ended once it has worked for the deadline, however long that took.
 TEST(HlslCompiler, ARunawayCompilationIsEndedAtItsDeadlineOrItsMemoryCap) {
     struct Case {
         const char* what;
@@ -63,9 +113,9 @@ TEST(HlslCompiler, ARunawayCompilationIsEndedAtItsDeadlineOrItsMemoryCap) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const auto start = Clock::now();
+        const auto workedBefore = WorkOfChildren();
         const CompiledShader result = CompileHlsl(c.source, ShaderStage::Pixel);
-        const auto took = Clock::now() - start;
+        const auto worked = WorkOfChildren() - workedBefore;
         EXPECT_TRUE(result.words.empty());
 #if defined(__SANITIZE_ADDRESS__)
         // The sanitizer's allocator keeps what the compiler frees for a while: even the spinning
@@ -76,10 +126,57 @@ TEST(HlslCompiler, ARunawayCompilationIsEndedAtItsDeadlineOrItsMemoryCap) {
 #endif
         EXPECT_TRUE(eitherLimit || result.errors.find(c.limit) != std::string::npos) << result.errors;
         EXPECT_EQ(result.errors.find("crashed"), std::string::npos) << result.errors;
-        // The deadline, and a little for ending and reaping the process.
-        EXPECT_LT(took, kShaderCompileDeadline + std::chrono::seconds(2));
+        // The deadline, and a little for ending the process.
+        EXPECT_LT(worked, kShaderCompileDeadline + std::chrono::seconds(1));
         EXPECT_LT(PeakOfChildren(), kShaderCompilerMemoryCap);
     }
+}
+
+// Forked from a game larger than the cap, the compiler shares all of it at first: the cap is on what the
+// compiler grows itself, so the shipped shader compiles, and a runaway is still ended at the cap.
+TEST(HlslCompiler, TheMemoryCapIsOnWhatTheCompilerGrowsNotOnWhatItSharesWithTheGame) {
+    const std::size_t gameSize = kShaderCompilerMemoryCap + (std::size_t{128} << 20);
+    std::vector<char> game(gameSize);
+    for (std::size_t page = 0; page < game.size(); page += 4096) game[page] = 1;
+
+    const CompiledShader shipped = CompileHlsl(ShippedSource(ShaderStage::Pixel), ShaderStage::Pixel);
+    EXPECT_FALSE(shipped.words.empty()) << shipped.errors;
+    const CompiledShader growing = CompileHlsl(testsupport::RunawayShaderSource(true), ShaderStage::Pixel);
+    EXPECT_NE(growing.errors.find("reached its memory cap"), std::string::npos) << growing.errors;
+    EXPECT_LT(PeakOfChildren(), gameSize + kShaderCompilerMemoryCap);
+    EXPECT_EQ(game[gameSize / 2], 1);
+}
+
+// A game started with a signal ignored (nohup ignores SIGHUP; a job started in the background,
+// SIGINT) passes that on to the compiler, which a hang-up then leaves compiling. One the game
+// handles itself ends the compiler as it would any process.
+TEST(HlslCompiler, TheCompilerKeepsTheSignalsTheGameWasStartedWithIgnored) {
+    const SignalDisposition ignored(SIGHUP, SIG_IGN);
+    ShaderCompilation spinning(std::nullopt, testsupport::RunawayShaderSource(false));
+    const pid_t compiler = CompilerProcess();
+    ASSERT_GT(compiler, 0);
+    ASSERT_EQ(::kill(compiler, SIGHUP), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_TRUE(IsRunning(compiler)) << "a hang-up ended the compiler";
+
+    static volatile sig_atomic_t interrupted = 0;
+    const SignalDisposition handled(SIGINT, [](int) { interrupted = 1; });
+    ShaderCompilation interruptible(std::nullopt, testsupport::RunawayShaderSource(false));
+    ASSERT_EQ(::kill(CompilerProcess(), SIGINT), 0);
+    const std::optional<CompiledShader> result = interruptible.Take(ShaderStage::Pixel);
+    ASSERT_TRUE(result);
+    EXPECT_NE(result->errors.find("was ended from outside (signal 2, Interrupt)"), std::string::npos)
+        << result->errors;
+    EXPECT_EQ(interrupted, 0);
+}
+
+// With SIGCHLD ignored, the kernel would reap the compiler before the game could ask how it ended.
+TEST(HlslCompiler, ACrashIsToldAsOneWhenTheGameWasStartedWithSigchldIgnored) {
+    const SignalDisposition ignored(SIGCHLD, SIG_IGN);
+    const CompiledShader result = CompileHlsl("float4 main(float3) : SV_TARGET { return 1; }\n", ShaderStage::Pixel);
+    EXPECT_TRUE(result.words.empty());
+    EXPECT_NE(result.errors.find("the shader compiler crashed on this source (signal"), std::string::npos)
+        << result.errors;
 }
 
 // Asked to stop while it compiles, a wait gives up at once, and the compiler is gone by then.

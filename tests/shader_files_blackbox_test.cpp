@@ -12,6 +12,7 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "render/hlsl_compiler.h"
 #include "support/driven_game.h"
@@ -121,17 +122,17 @@ TEST_F(ShaderFilesBlackBox, ARunawayShaderStopsTheGameAtTheCompilersLimitWithThe
         const std::string fatal = "Fatal error: pixel shader \"../custom.hlsl\" does not compile: the shader compiler ";
         const testsupport::GameFolderCopy game(staged);
         UseShader(game, ShaderStage::Pixel, testsupport::RunawayShaderSource(c.growing));
-        const auto start = std::chrono::steady_clock::now();
-        const testsupport::GameRun run = testsupport::RunGame(game, /*closeWindow=*/false, true, 120s);
-        const auto took = std::chrono::steady_clock::now() - start;
+        const testsupport::GameRun run = testsupport::RunGame(game, /*closeWindow=*/false, true, 240s);
         ASSERT_TRUE(run.exited);
         EXPECT_EQ(run.exitStatus, 1) << run.standardOutput << run.standardError;
         const bool eitherLimit =
             sanitized && !c.growing && run.standardError.find(fatal + "reached its memory cap") != std::string::npos;
         EXPECT_TRUE(eitherLimit || run.standardError.find(fatal + c.limit) != std::string::npos) << run.standardError;
         EXPECT_EQ(run.standardError.find("crashed"), std::string::npos) << run.standardError;
-        // The compilation overlaps the rest of start-up: the deadline, and a little for ending.
-        EXPECT_LT(took, kShaderCompileDeadline + 10s);
+        // The deadline is on the compiler's work, which overlaps the rest of start-up: the
+        // deadline, and a little for the game's own start and end, whatever else the machine
+        // runs meanwhile.
+        EXPECT_LT(run.cpuSeconds, std::chrono::duration<double>(kShaderCompileDeadline + 10s).count());
         EXPECT_LT(static_cast<std::size_t>(run.peakResidentKilobytes) * 1024, kShaderCompilerMemoryCap);
     }
 }
@@ -167,6 +168,95 @@ TEST_F(ShaderFilesBlackBox, AGameEndedWhileItsShadersCompileLeavesNoCompilerRunn
         const auto deadline = std::chrono::steady_clock::now() + 2s;
         while (IsRunning(compiler) && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(10ms);
         EXPECT_FALSE(IsRunning(compiler)) << "the compiler outlived the game";
+    }
+}
+
+// The compiler process of the game, once the game has started it; -1 when none came within the
+// time.
+pid_t AwaitCompiler(pid_t game, std::chrono::seconds within) {
+    const std::string children = "/proc/" + std::to_string(game) + "/task/" + std::to_string(game) + "/children";
+    for (const auto deadline = std::chrono::steady_clock::now() + within; std::chrono::steady_clock::now() < deadline;
+         std::this_thread::sleep_for(1ms)) {
+        const std::string listed = testsupport::ReadFile(children);
+        if (!listed.empty()) return static_cast<pid_t>(std::stol(listed));
+    }
+    return -1;
+}
+
+// The shipped pixel shader with a long unrolled loop: well over 64 KB of SPIR-V, more than a
+// pipe holds, so the compiler waits for the game to read it.
+std::string LargeModulePixelShader() {
+    std::string source = testsupport::ReadFile(VEXBANE_SOURCE_DIR "/assets/PixelShader.hlsl");
+    const std::size_t end = source.find("  return float4(saturate(color), 1.0f);");
+    source.insert(end, "  [unroll] for (int q = 0; q < 600; ++q) color.x = sin(color.x * 1.0001f + q);\n");
+    return source;
+}
+
+// Stopped while its shaders compile for longer than the compiler's deadline, then continued:
+// the game with its compiler, as Ctrl-Z stops them, or the game alone, while its compiler waits
+// for it to read a large module. The deadline counts the compiler's own work only, so the game
+// goes on to its menu.
+TEST_F(ShaderFilesBlackBox, AStartUpStoppedForLongerThanTheDeadlineGoesOnToItsMenu) {
+    const testsupport::PrivateDisplay display;
+    UsePrivateDisplay(display);
+    for (const bool compilerToo : {true, false}) {
+        SCOPED_TRACE(compilerToo ? "the game and its compiler stopped" : "the game alone stopped");
+        const testsupport::GameFolderCopy folder;
+        UseShader(folder, ShaderStage::Pixel, LargeModulePixelShader());
+        testsupport::DrivenGame game(folder);
+        const pid_t compiler = AwaitCompiler(game.Pid(), 30s);
+        ASSERT_GT(compiler, 0) << "no compiler process" << game.Diagnostics();
+        ASSERT_EQ(::kill(game.Pid(), SIGSTOP), 0);
+        if (compilerToo) {
+            ASSERT_EQ(::kill(compiler, SIGSTOP), 0);
+        }
+        std::this_thread::sleep_for(kShaderCompileDeadline + 5s);
+        if (compilerToo) ::kill(compiler, SIGCONT);
+        ::kill(game.Pid(), SIGCONT);
+
+        ASSERT_TRUE(game.FindWindow()) << game.Diagnostics();
+        ASSERT_TRUE(game.SkipSplash()) << game.Diagnostics();
+        ASSERT_TRUE(game.Await("Rendering screen: MAIN_MENU")) << game.Diagnostics();
+        ASSERT_TRUE(game.RequestClose());
+        int status = -1;
+        ASSERT_TRUE(game.WaitForExit(60s, status));
+        EXPECT_EQ(status, 0) << game.Diagnostics();
+    }
+}
+
+// A container or a chroot may have no /proc. The game starts there with its shipped shaders,
+// and a runaway shader still meets the compiler's memory cap.
+TEST_F(ShaderFilesBlackBox, WithoutProcTheShippedShadersCompileAndTheMemoryCapHolds) {
+    // A mount namespace of the game's own, with an empty folder over /proc.
+    const std::vector<std::string> withoutProc = {"/usr/bin/unshare", "-m", "--propagation", "private", "/bin/sh",
+                                                  "-c", "mount -t tmpfs none /proc && exec ./vexbane"};
+    if (std::system("unshare -m --propagation private true 2>/dev/null") != 0)
+        GTEST_SKIP() << "this machine gives no mount namespace of its own (needs root)";
+    struct Case {
+        const char* what;
+        bool runaway;
+    };
+    for (const Case& c : {Case{"the shipped shaders", false}, Case{"a runaway pixel shader", true}}) {
+        SCOPED_TRACE(c.what);
+        const testsupport::GameFolderCopy game;
+        if (c.runaway) UseShader(game, ShaderStage::Pixel, testsupport::RunawayShaderSource(true));
+        const fs::path logs = game.root().parent_path();
+        const pid_t pid = testsupport::detail::Spawn(withoutProc, game.bin(), logs / "game.out", logs / "game.err", true);
+        if (!c.runaway) {
+            EXPECT_TRUE(testsupport::CloseGameWindow(pid, logs, 90));
+        }
+        int status = -1;
+        long peakKilobytes = 0;
+        ASSERT_TRUE(testsupport::detail::Wait(pid, 240s, status, &peakKilobytes));
+        const std::string errors = testsupport::ReadFile(logs / "game.err");
+        EXPECT_EQ(errors.find("cannot be watched"), std::string::npos) << errors;
+        if (c.runaway) {
+            EXPECT_EQ(status, 1) << errors;
+            EXPECT_NE(errors.find("reached its memory cap of 512 MiB"), std::string::npos) << errors;
+            EXPECT_LT(static_cast<std::size_t>(peakKilobytes) * 1024, kShaderCompilerMemoryCap);
+        } else {
+            EXPECT_EQ(status, 0) << errors;
+        }
     }
 }
 

@@ -28,6 +28,7 @@ struct GameRun {
     std::string standardError;
     std::string windowSize;  // "WIDTHxHEIGHT" when the window was found and closed
     long peakResidentKilobytes = 0;  // the largest of the game and the children it waited for
+    double cpuSeconds = 0;  // the processor time of the game and the children it waited for
 };
 
 // A fresh copy of the staged game folder, without the files the game writes at run time.
@@ -86,8 +87,10 @@ inline pid_t Spawn(const std::vector<std::string>& arguments, const std::filesys
 }
 
 // Waits for the process; kills it after the timeout. Returns true when it ended by itself.
-// With peakKilobytes, the largest resident size of it and of the children it waited for.
-inline bool Wait(pid_t pid, std::chrono::seconds timeout, int& exitStatus, long* peakKilobytes = nullptr) {
+// With peakKilobytes, the largest resident size of it and of the children it waited for; with
+// cpuSeconds, the processor time they used, user and system.
+inline bool Wait(pid_t pid, std::chrono::seconds timeout, int& exitStatus, long* peakKilobytes = nullptr,
+                 double* cpuSeconds = nullptr) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     int status = 0;
     rusage usage{};
@@ -103,6 +106,10 @@ inline bool Wait(pid_t pid, std::chrono::seconds timeout, int& exitStatus, long*
     }
     exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     if (peakKilobytes != nullptr) *peakKilobytes = usage.ru_maxrss;
+    if (cpuSeconds != nullptr) {
+        *cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                      static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    }
     return true;
 }
 
@@ -150,7 +157,7 @@ inline GameRun RunGame(const GameFolderCopy& game, bool closeWindow, bool withDi
         std::this_thread::sleep_for(closeAfter);
         if (!CloseGameWindow(gamePid, logs, 90, &run.windowSize)) timeout = std::min(timeout, std::chrono::seconds(5));
     }
-    run.exited = detail::Wait(gamePid, timeout, run.exitStatus, &run.peakResidentKilobytes);
+    run.exited = detail::Wait(gamePid, timeout, run.exitStatus, &run.peakResidentKilobytes, &run.cpuSeconds);
     run.standardOutput = ReadFile(outFile);
     run.standardError = ReadFile(errFile);
     return run;
