@@ -225,11 +225,6 @@ ShaderCompilation::ShaderCompilation(const std::optional<std::string>& vertexSou
     pid_t child = -1;
     int error = 0;
     LetChildrenBeWaitedFor();
-    // Signals wait until the compiler has set its own handling: one that came in between
-    // would run the game's handler in the compiler, and be lost to both.
-    sigset_t all, before;
-    sigfillset(&all);
-    ::pthread_sigmask(SIG_SETMASK, &all, &before);
     if (::pipe2(channel, O_CLOEXEC) != 0) {
         error = errno;
     } else if ((child = ::fork()) < 0) {
@@ -237,7 +232,6 @@ ShaderCompilation::ShaderCompilation(const std::optional<std::string>& vertexSou
         ::close(channel[0]);
         ::close(channel[1]);
     }
-    if (child != 0) ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
     if (error != 0) {
         for (std::size_t i = 0; i < 2; ++i) {
             if (wanted_[i])

@@ -61,6 +61,20 @@ bool IsRunning(pid_t pid) {
     return state != std::string::npos && state + 2 < stat.size() && stat[state + 2] != 'Z';
 }
 
+// Waits until the compiler has set its own handling of the signal in place of the one it was
+// forked with (a signal sent before that runs the test's handler in the compiler).
+bool AwaitDefaultHandling(pid_t compiler, int signal) {
+    const auto deadline = Clock::now() + std::chrono::seconds(30);
+    for (; Clock::now() < deadline; std::this_thread::sleep_for(std::chrono::milliseconds(1))) {
+        const std::string status = testsupport::ReadFile("/proc/" + std::to_string(compiler) + "/status");
+        const std::size_t caught = status.find("SigCgt:\t");
+        if (caught == std::string::npos) continue;
+        const unsigned long long mask = std::stoull(status.substr(caught + 8, 16), nullptr, 16);
+        if ((mask & (1ULL << (signal - 1))) == 0) return true;
+    }
+    return false;
+}
+
 // The disposition of a signal, set for the length of a test.
 class SignalDisposition {
 public:
@@ -162,7 +176,9 @@ TEST(HlslCompiler, TheCompilerKeepsTheSignalsTheGameWasStartedWithIgnored) {
     static volatile sig_atomic_t interrupted = 0;
     const SignalDisposition handled(SIGINT, [](int) { interrupted = 1; });
     ShaderCompilation interruptible(std::nullopt, testsupport::RunawayShaderSource(false));
-    ASSERT_EQ(::kill(CompilerProcess(), SIGINT), 0);
+    const pid_t interruptibleCompiler = CompilerProcess();
+    ASSERT_TRUE(AwaitDefaultHandling(interruptibleCompiler, SIGINT));
+    ASSERT_EQ(::kill(interruptibleCompiler, SIGINT), 0);
     const std::optional<CompiledShader> result = interruptible.Take(ShaderStage::Pixel);
     ASSERT_TRUE(result);
     EXPECT_NE(result->errors.find("was ended from outside (signal 2, Interrupt)"), std::string::npos)
