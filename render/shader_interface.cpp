@@ -8,7 +8,9 @@
 #include <algorithm>
 #include <cstring>
 #include <iterator>
+#include <limits>
 #include <memory>
+#include <unordered_map>
 
 #include "platform/vulkan_api_version.h"
 
@@ -326,6 +328,14 @@ Reason CheckVertexInterface(const Module& module) {
     return {};
 }
 
+uint64_t SaturatingProduct(uint64_t a, uint64_t b) {
+    return a != 0 && b > std::numeric_limits<uint64_t>::max() / a ? std::numeric_limits<uint64_t>::max() : a * b;
+}
+
+uint64_t SaturatingSum(uint64_t a, uint64_t b) {
+    return b > std::numeric_limits<uint64_t>::max() - a ? std::numeric_limits<uint64_t>::max() : a + b;
+}
+
 Reason CheckColour(const Module& module) {
     bool writesColour = false;
     for (const spvc_reflected_resource& output : Resources(module, SPVC_RESOURCE_TYPE_STAGE_OUTPUT)) {
@@ -369,6 +379,73 @@ constexpr spv_target_env ValidationTarget(uint32_t apiVersion) {
     }
 }
 
+// The bytes of the module's function-local and private variables, from their types as the module
+// defines them (a validated module defines each type before it is used, so one pass sizes
+// them). A boolean takes 4 bytes, as the driver keeps it; a type without a size here (a pointer,
+// an image) 8; an array whose length is no constant the most there is.
+uint64_t VariableBytes(const std::vector<uint32_t>& words) {
+    constexpr uint64_t kUnsized = 8;
+    constexpr size_t kHeaderWords = 5;
+    std::unordered_map<uint32_t, uint64_t> typeBytes, constants;
+    std::unordered_map<uint32_t, uint32_t> pointees;
+    const auto bytes = [&](uint32_t type) {
+        const auto found = typeBytes.find(type);
+        return found == typeBytes.end() ? kUnsized : found->second;
+    };
+    uint64_t total = 0;
+    for (size_t at = kHeaderWords; at < words.size();) {
+        const uint32_t count = words[at] >> 16, opcode = words[at] & 0xffff;
+        if (count == 0 || count > words.size() - at) break;
+        const uint32_t* operand = &words[at + 1];
+        const uint32_t operands = count - 1;
+        switch (opcode) {
+            case SpvOpTypeBool:
+                if (operands >= 1) typeBytes[operand[0]] = 4;
+                break;
+            case SpvOpTypeInt:
+            case SpvOpTypeFloat:
+                if (operands >= 2) typeBytes[operand[0]] = operand[1] / 8;
+                break;
+            case SpvOpTypeVector:
+            case SpvOpTypeMatrix:
+                if (operands >= 3) typeBytes[operand[0]] = SaturatingProduct(bytes(operand[1]), operand[2]);
+                break;
+            case SpvOpTypeArray:
+                if (operands >= 3) {
+                    const auto length = constants.find(operand[2]);
+                    typeBytes[operand[0]] = length == constants.end()
+                                                ? std::numeric_limits<uint64_t>::max()
+                                                : SaturatingProduct(bytes(operand[1]), length->second);
+                }
+                break;
+            case SpvOpTypeStruct:
+                if (operands >= 1) {
+                    uint64_t sum = 0;
+                    for (uint32_t m = 1; m < operands; ++m) sum = SaturatingSum(sum, bytes(operand[m]));
+                    typeBytes[operand[0]] = sum;
+                }
+                break;
+            case SpvOpTypePointer:
+                if (operands >= 3) pointees[operand[0]] = operand[2];
+                break;
+            case SpvOpConstant:
+            case SpvOpSpecConstant:
+                if (operands >= 3)
+                    constants[operand[1]] = operand[2] | (operands >= 4 ? uint64_t{operand[3]} << 32 : 0);
+                break;
+            case SpvOpVariable:
+                if (operands >= 3 && (operand[2] == SpvStorageClassFunction || operand[2] == SpvStorageClassPrivate)) {
+                    const auto pointee = pointees.find(operand[0]);
+                    total = SaturatingSum(total, pointee == pointees.end() ? kUnsized : bytes(pointee->second));
+                }
+                break;
+            default: break;
+        }
+        at += count;
+    }
+    return total;
+}
+
 // The reflection reads what it is given on trust, and so would the driver: a module goes no
 // further unless SPIR-V's own validator passes it for the Vulkan version the renderer uses.
 Reason Validate(const std::vector<uint32_t>& words) {
@@ -387,7 +464,14 @@ Reason Validate(const std::vector<uint32_t>& words) {
 }
 
 Reason Reflect(spvc_context context, const std::vector<uint32_t>& words, ShaderStage stage, Module& module) {
+    // What the driver could not build in bounded time goes before it costs the validator too.
+    if (words.size() * sizeof(uint32_t) > kMaxShaderModuleBytes)
+        return "compiles to " + std::to_string(words.size() * sizeof(uint32_t)) + " bytes of SPIR-V, more than the " +
+               std::to_string(kMaxShaderModuleBytes) + " the driver can build in bounded time";
     if (Reason invalid = Validate(words); !invalid.empty()) return invalid;
+    if (const uint64_t variables = VariableBytes(words); variables > kMaxShaderVariableBytes)
+        return "declares " + std::to_string(variables) + " bytes of local and private variables, more than the " +
+               std::to_string(kMaxShaderVariableBytes) + " the driver can build in bounded time";
     spvc_parsed_ir ir = nullptr;
     if (spvc_context_parse_spirv(context, words.data(), words.size(), &ir) != SPVC_SUCCESS ||
         spvc_context_create_compiler(context, SPVC_BACKEND_NONE, ir, SPVC_CAPTURE_MODE_TAKE_OWNERSHIP,

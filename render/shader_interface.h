@@ -4,6 +4,7 @@
 // a module that declares what the pipeline lacks as given: it crashes on it, or draws nothing
 // without a word. So what they declare is read from their SPIR-V and compared first; nothing
 // here needs a Vulkan device.
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -17,6 +18,14 @@ struct ShaderMisfit {
     // binding 0, which the pipeline does not have", "writes no colour", ...
     std::string reason;
 };
+
+// The driver builds the pipeline inside the game, and lavapipe's code generator has no bound of
+// its own: a large module, or large local arrays, hold the game for minutes and grow it by
+// gigabytes before its menu. These caps are far above the shipped shaders (4.4 and 1.7 KB of
+// SPIR-V, no local arrays), and a module at both reaches the menu within two seconds of them.
+constexpr std::size_t kMaxShaderModuleBytes = 64 * 1024;
+// Function-local and private variables of a module together, as the driver lays them out.
+constexpr uint64_t kMaxShaderVariableBytes = 4 * 1024;
 
 // The first thing that does not fit, the vertex shader's before the pixel shader's; nothing
 // when both fit.

@@ -10,6 +10,7 @@
 #include "render/hlsl_compiler.h"
 #include "render/shader_interface.h"
 #include "support/fitting_shaders.h"
+#include "support/runaway_shaders.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -156,6 +157,23 @@ TEST(ShaderInterface, AShaderThatDoesNotFitThePipelineIsTurnedAwayWithWhatDoesNo
          "writes a colour at location 1, which the pipeline has no attachment for"},
         {ShaderStage::Pixel, "int4 main() : SV_TARGET { return 1; }\n",
          "writes a colour of type int4 at location 0, where the attachment takes 32-bit floats"},
+        // What the driver builds for minutes, growing by gigabytes: a large module, and a large
+        // local array; then arrays a little over the cap, one of arrays of matrices (a static
+        // that only main uses becomes main's local).
+        {ShaderStage::Pixel, testsupport::kUnrolledPixelShader,
+         "compiles to 836332 bytes of SPIR-V, more than the 65536 the driver can build in bounded time"},
+        {ShaderStage::Pixel, testsupport::kLocalArrayPixelShader,
+         "declares 1048592 bytes of local and private variables, more than the 4096 the driver can build in bounded "
+         "time"},
+        {ShaderStage::Pixel,
+         "float4 main(float4 at : SV_POSITION) : SV_TARGET { float big[1024];\n"
+         "  [loop] for (int i = 0; i < 1024; ++i) big[i] = i * at.x; return big[uint(at.x * at.y) % 1024]; }\n",
+         "declares 4112 bytes of local and private variables, more than the 4096 the driver can build in bounded time"},
+        {ShaderStage::Vertex,
+         "static float2x3 kept[2][100];\n"
+         "float4 main(float3 p : POSITION, uint i : SV_VertexID) : SV_POSITION {\n"
+         "  kept[i % 2][i % 100][0] = p.xyz; return float4(kept[(i + 1) % 2][i % 100][0], 1); }\n",
+         "declares 4800 bytes of local and private variables, more than the 4096 the driver can build in bounded time"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.source);

@@ -39,6 +39,14 @@ inline const std::vector<FittingShader>& FittingShaders() {
          "  Out o = (Out)0; o.p = float4(position * b + mul(m, position) * a, c.x + e[1]); return o; }\n"},
         {"a pixel shader of HLSL-packed scene values", ShaderStage::Pixel, kHlslPackedPixelShader},
         // Reads the first components of what the vertex shader writes, and a smaller scene block.
+        // Just within both caps of what the driver is given to build: about 61 KB of SPIR-V, with
+        // 4,016 bytes of local variables.
+        {"a pixel shader at both caps of what the driver builds", ShaderStage::Pixel,
+         "float4 main(float4 at : SV_POSITION) : SV_TARGET { float big[1000];\n"
+         "  [loop] for (int i = 0; i < 1000; ++i) big[i] = i * at.x;\n"
+         "  float4 color = float4(big[uint(at.x * at.y) % 1000], 0, 0, 1);\n"
+         "  [unroll] for (int q = 0; q < 300; ++q) color.x = sin(color.x * 1.0001f + q);\n"
+         "  return color; }\n"},
         {"a pixel shader of a prefix", ShaderStage::Pixel,
          "[[vk::binding(0, 0)]] cbuffer Scene { float4 sunDirection; };\n"
          "float4 main([[vk::location(4)]] nointerpolation float2 specular : SPECULAR) : SV_TARGET {\n"
