@@ -2,8 +2,8 @@
 // Whether a compiled vertex and pixel shader fit the pipeline the renderer builds
 // (render/pipeline_layout.h). The shaders are files in the game's folder, and the driver takes
 // a module that declares what the pipeline lacks as given: it crashes on it, or draws nothing
-// without a word. So what they declare is read from their SPIR-V and compared first; nothing
-// here needs a Vulkan device.
+// without a word. So what they declare is read from their SPIR-V and compared first, with what
+// the device allows their interfaces.
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -28,6 +28,7 @@ constexpr std::size_t kMaxShaderModuleBytes = 64 * 1024;
 constexpr uint64_t kMaxShaderVariableBytes = 4 * 1024;
 
 // The first thing that does not fit, the vertex shader's before the pixel shader's; nothing
-// when both fit.
+// when both fit. The limits are the device's, which the stages' interfaces must stay within.
 std::optional<ShaderMisfit> FindShaderMisfit(const std::vector<uint32_t>& vertexWords,
-                                             const std::vector<uint32_t>& pixelWords);
+                                             const std::vector<uint32_t>& pixelWords,
+                                             const VkPhysicalDeviceLimits& limits);
