@@ -22,10 +22,13 @@ struct ShaderMisfit {
 // The driver builds the pipeline inside the game, and lavapipe's code generator has no bound of
 // its own: a large module, or large local arrays, hold the game for minutes and grow it by
 // gigabytes before its menu. These caps are far above the shipped shaders (4.4 and 1.7 KB of
-// SPIR-V, no local arrays), and a module at both reaches the menu within two seconds of them.
-constexpr std::size_t kMaxShaderModuleBytes = 64 * 1024;
+// SPIR-V, 16 bytes of local variables each), and a vertex and a pixel shader each just within
+// both reach the menu about a second after the shipped ones, 11 MB larger. A vertex shader
+// costs the driver more than a pixel shader of the same size: at twice these caps the pair took
+// four seconds more.
+constexpr std::size_t kMaxShaderModuleBytes = 32 * 1024;
 // Function-local and private variables of a module together, as the driver lays them out.
-constexpr uint64_t kMaxShaderVariableBytes = 4 * 1024;
+constexpr uint64_t kMaxShaderVariableBytes = 2 * 1024;
 
 // The first thing that does not fit, the vertex shader's before the pixel shader's; nothing
 // when both fit. The limits are the device's, which the stages' interfaces must stay within.

@@ -162,11 +162,11 @@ TEST_F(GameFolderTest, AMissingEmptyBrokenOrMisfitShaderStopsTheGameWithStatusOn
          "pipeline has a uniform buffer\n"},
         // What the driver would build for minutes, growing by gigabytes, before the menu.
         {"pixel", "../unrolled.hlsl", nullptr, "",
-         "Fatal error: pixel shader \"../unrolled.hlsl\" compiles to 836332 bytes of SPIR-V, more than the 65536 the "
+         "Fatal error: pixel shader \"../unrolled.hlsl\" compiles to 836332 bytes of SPIR-V, more than the 32768 the "
          "driver can build in bounded time\n"},
         {"pixel", "../local-array.hlsl", nullptr, "",
          "Fatal error: pixel shader \"../local-array.hlsl\" declares 1048592 bytes of local and private variables, "
-         "more than the 4096 the driver can build in bounded time\n"},
+         "more than the 2048 the driver can build in bounded time\n"},
         {"vertex", "../blank.hlsl", nullptr, "", "Fatal error: vertex shader \"../blank.hlsl\" writes no position\n"},
         {"pixel", "../blank.hlsl", nullptr, "", "Fatal error: pixel shader \"../blank.hlsl\" writes no colour\n"},
     };

@@ -190,19 +190,19 @@ TEST(ShaderInterface, AShaderThatDoesNotFitThePipelineIsTurnedAwayWithWhatDoesNo
         // local array; then arrays a little over the cap, one of arrays of matrices (a static
         // that only main uses becomes main's local).
         {ShaderStage::Pixel, testsupport::kUnrolledPixelShader,
-         "compiles to 836332 bytes of SPIR-V, more than the 65536 the driver can build in bounded time"},
+         "compiles to 836332 bytes of SPIR-V, more than the 32768 the driver can build in bounded time"},
         {ShaderStage::Pixel, testsupport::kLocalArrayPixelShader,
-         "declares 1048592 bytes of local and private variables, more than the 4096 the driver can build in bounded "
+         "declares 1048592 bytes of local and private variables, more than the 2048 the driver can build in bounded "
          "time"},
         {ShaderStage::Pixel,
-         "float4 main(float4 at : SV_POSITION) : SV_TARGET { float big[1024];\n"
-         "  [loop] for (int i = 0; i < 1024; ++i) big[i] = i * at.x; return big[uint(at.x * at.y) % 1024]; }\n",
-         "declares 4112 bytes of local and private variables, more than the 4096 the driver can build in bounded time"},
+         "float4 main(float4 at : SV_POSITION) : SV_TARGET { float big[512];\n"
+         "  [loop] for (int i = 0; i < 512; ++i) big[i] = i * at.x; return big[uint(at.x * at.y) % 512]; }\n",
+         "declares 2064 bytes of local and private variables, more than the 2048 the driver can build in bounded time"},
         {ShaderStage::Vertex,
-         "static float2x3 kept[2][100];\n"
+         "static float2x3 kept[2][50];\n"
          "float4 main(float3 p : POSITION, uint i : SV_VertexID) : SV_POSITION {\n"
-         "  kept[i % 2][i % 100][0] = p.xyz; return float4(kept[(i + 1) % 2][i % 100][0], 1); }\n",
-         "declares 4800 bytes of local and private variables, more than the 4096 the driver can build in bounded time"},
+         "  kept[i % 2][i % 50][0] = p.xyz; return float4(kept[(i + 1) % 2][i % 50][0], 1); }\n",
+         "declares 2400 bytes of local and private variables, more than the 2048 the driver can build in bounded time"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.source);
