@@ -480,7 +480,7 @@ uint64_t VariableBytes(const std::vector<uint32_t>& words) {
     for (size_t at = kHeaderWords; at < words.size();) {
         const uint32_t count = words[at] >> 16, opcode = words[at] & 0xffff;
         if (count == 0 || count > words.size() - at) break;
-        const uint32_t* operand = &words[at + 1];
+        const uint32_t* operand = words.data() + at + 1;
         const uint32_t operands = count - 1;
         switch (opcode) {
             case SpvOpTypeBool:
