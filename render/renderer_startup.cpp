@@ -211,9 +211,12 @@ void InitVulkanRenderer(entt::registry& registry, entt::entity entity) {
         vertexWords = CompileShader(shaders, ShaderStage::Vertex);
         pixelWords = CompileShader(shaders, ShaderStage::Pixel);
     }
-    // A shader that compiles but declares what the pipeline lacks would crash the driver when
-    // the pipeline is made, or draw nothing: it stops here like one that does not compile.
-    if (const std::optional<ShaderMisfit> misfit = FindShaderMisfit(vertexWords, pixelWords)) {
+    // A shader that compiles but declares what the pipeline or the device lacks would crash the
+    // driver when the pipeline is made, hold it there, or draw nothing: it stops here like one
+    // that does not compile.
+    VkPhysicalDeviceProperties properties{};
+    vkGetPhysicalDeviceProperties(renderer.physicalDevice, &properties);
+    if (const std::optional<ShaderMisfit> misfit = FindShaderMisfit(vertexWords, pixelWords, properties.limits)) {
         const std::string& path = misfit->stage == ShaderStage::Vertex ? settings.vertexShader : settings.pixelShader;
         StopWithFatalError(ShaderName(misfit->stage, path) + " " + misfit->reason);
     }

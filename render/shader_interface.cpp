@@ -8,7 +8,9 @@
 #include <algorithm>
 #include <cstring>
 #include <iterator>
+#include <limits>
 #include <memory>
+#include <unordered_map>
 
 #include "platform/vulkan_api_version.h"
 
@@ -255,6 +257,42 @@ Reason CheckCapabilities(const Module& module) {
     return {};
 }
 
+constexpr bool SameName(const char* a, const char* b) {
+    for (; *a != '\0' && *a == *b; ++a, ++b) {}
+    return *a == *b;
+}
+
+// The SPIR-V extensions Vulkan 1.1 takes without a device extension (the capabilities they bring
+// still need their features, which CheckCapabilities sees to). The swapchain, the only
+// extension the device is created with, adds none.
+constexpr const char* kExtensionsWithoutDeviceExtensions[] = {
+    "SPV_KHR_16bit_storage",
+    "SPV_KHR_device_group",
+    "SPV_KHR_multiview",
+    "SPV_KHR_shader_draw_parameters",
+    "SPV_KHR_storage_buffer_storage_class",
+    "SPV_KHR_variable_pointers",
+};
+static_assert(std::size(kVulkanDeviceExtensions) == 1 &&
+                  SameName(kVulkanDeviceExtensions[0], VK_KHR_SWAPCHAIN_EXTENSION_NAME),
+              "a device extension that brings SPIR-V extensions adds them to the ones a module may declare");
+
+// An extension the device was not created with: the driver may refuse the module, or crash on
+// it (HLSL's printf declares SPV_KHR_non_semantic_info).
+Reason CheckExtensions(const Module& module) {
+    const char** declared = nullptr;
+    size_t count = 0;
+    if (spvc_compiler_get_declared_extensions(module.compiler, &declared, &count) != SPVC_SUCCESS)
+        return "declares extensions that cannot be read";
+    for (const char** extension = declared; extension != declared + count; ++extension) {
+        if (std::none_of(std::begin(kExtensionsWithoutDeviceExtensions), std::end(kExtensionsWithoutDeviceExtensions),
+                         [&](const char* allowed) { return std::strcmp(allowed, *extension) == 0; }))
+            return std::string("declares the SPIR-V extension ") + *extension +
+                   ", which needs a device extension the renderer does not enable";
+    }
+    return {};
+}
+
 // Writing to a storage buffer from a vertex or pixel shader needs a device feature the
 // renderer does not enable: every storage buffer there must be read-only.
 Reason CheckStorageIsReadOnly(const Module& module) {
@@ -326,6 +364,62 @@ Reason CheckVertexInterface(const Module& module) {
     return {};
 }
 
+uint64_t SaturatingProduct(uint64_t a, uint64_t b) {
+    return a != 0 && b > std::numeric_limits<uint64_t>::max() / a ? std::numeric_limits<uint64_t>::max() : a * b;
+}
+
+uint64_t SaturatingSum(uint64_t a, uint64_t b) {
+    return b > std::numeric_limits<uint64_t>::max() - a ? std::numeric_limits<uint64_t>::max() : a + b;
+}
+
+// How many locations a stage variable of the type takes, as Vulkan assigns them: a scalar or
+// vector one, but a 64-bit vector of three or four two; a matrix those of its columns, an array
+// those of its elements, a struct those of its members from where each starts. The most there
+// is when the module does not say.
+uint64_t LocationsTaken(const Module& module, spvc_type_id id) {
+    const spvc_type type = Type(module, id);
+    if (!type) return std::numeric_limits<uint64_t>::max();
+    uint64_t elements = 1;
+    for (unsigned d = 0; d < spvc_type_get_num_array_dimensions(type); ++d) {
+        if (!spvc_type_array_dimension_is_literal(type, d)) return std::numeric_limits<uint64_t>::max();
+        elements = SaturatingProduct(elements, spvc_type_get_array_dimension(type, d));
+    }
+    uint64_t each = 0;
+    if (spvc_type_get_basetype(type) == SPVC_BASETYPE_STRUCT) {
+        const spvc_type_id structId = spvc_type_get_base_type_id(type);
+        uint64_t next = 0;
+        for (unsigned m = 0; m < spvc_type_get_num_member_types(type); ++m) {
+            if (spvc_compiler_has_member_decoration(module.compiler, structId, m, SpvDecorationLocation))
+                next = spvc_compiler_get_member_decoration(module.compiler, structId, m, SpvDecorationLocation);
+            next = SaturatingSum(next, LocationsTaken(module, spvc_type_get_member_type(type, m)));
+            each = std::max(each, next);
+        }
+    } else {
+        const bool wide = spvc_type_get_bit_width(type) == 64 && spvc_type_get_vector_size(type) > 2;
+        each = spvc_type_get_columns(type) * (wide ? 2u : 1u);
+    }
+    return SaturatingProduct(elements, each);
+}
+
+// Each location holds four components, so the device's limit of components between two stages
+// is one of locations. Built-ins take none of them (the validation layer agrees).
+Reason CheckLocationLimit(const Module& module, spvc_resource_type list, uint32_t maxComponents) {
+    const bool outputs = list == SPVC_RESOURCE_TYPE_STAGE_OUTPUT;
+    const uint64_t locations = maxComponents / 4;
+    for (const spvc_reflected_resource& variable : Resources(module, list)) {
+        const unsigned location = Decoration(module, variable, SpvDecorationLocation);
+        if (SaturatingSum(location, LocationsTaken(module, variable.type_id)) > locations)
+            return std::string(outputs ? "writes an output" : "reads an input") + " at location " +
+                   std::to_string(location) + ", past the " + std::to_string(locations) +
+                   " locations the device has for a " + (outputs ? "vertex shader's outputs" : "pixel shader's inputs");
+    }
+    return {};
+}
+
+// The colours are bound by the pipeline's attachments, which fit every device: each has at least
+// four for a pixel shader's outputs (maxFragmentOutputAttachments).
+static_assert(kColourAttachmentCount <= 4, "more colour attachments than every device has need its limit checked");
+
 Reason CheckColour(const Module& module) {
     bool writesColour = false;
     for (const spvc_reflected_resource& output : Resources(module, SPVC_RESOURCE_TYPE_STAGE_OUTPUT)) {
@@ -369,6 +463,73 @@ constexpr spv_target_env ValidationTarget(uint32_t apiVersion) {
     }
 }
 
+// The bytes of the module's function-local and private variables, from their types as the module
+// defines them (a validated module defines each type before it is used, so one pass sizes
+// them). A boolean takes 4 bytes, as the driver keeps it; a type without a size here (a pointer,
+// an image) 8; an array whose length is no constant the most there is.
+uint64_t VariableBytes(const std::vector<uint32_t>& words) {
+    constexpr uint64_t kUnsized = 8;
+    constexpr size_t kHeaderWords = 5;
+    std::unordered_map<uint32_t, uint64_t> typeBytes, constants;
+    std::unordered_map<uint32_t, uint32_t> pointees;
+    const auto bytes = [&](uint32_t type) {
+        const auto found = typeBytes.find(type);
+        return found == typeBytes.end() ? kUnsized : found->second;
+    };
+    uint64_t total = 0;
+    for (size_t at = kHeaderWords; at < words.size();) {
+        const uint32_t count = words[at] >> 16, opcode = words[at] & 0xffff;
+        if (count == 0 || count > words.size() - at) break;
+        const uint32_t* operand = words.data() + at + 1;
+        const uint32_t operands = count - 1;
+        switch (opcode) {
+            case SpvOpTypeBool:
+                if (operands >= 1) typeBytes[operand[0]] = 4;
+                break;
+            case SpvOpTypeInt:
+            case SpvOpTypeFloat:
+                if (operands >= 2) typeBytes[operand[0]] = operand[1] / 8;
+                break;
+            case SpvOpTypeVector:
+            case SpvOpTypeMatrix:
+                if (operands >= 3) typeBytes[operand[0]] = SaturatingProduct(bytes(operand[1]), operand[2]);
+                break;
+            case SpvOpTypeArray:
+                if (operands >= 3) {
+                    const auto length = constants.find(operand[2]);
+                    typeBytes[operand[0]] = length == constants.end()
+                                                ? std::numeric_limits<uint64_t>::max()
+                                                : SaturatingProduct(bytes(operand[1]), length->second);
+                }
+                break;
+            case SpvOpTypeStruct:
+                if (operands >= 1) {
+                    uint64_t sum = 0;
+                    for (uint32_t m = 1; m < operands; ++m) sum = SaturatingSum(sum, bytes(operand[m]));
+                    typeBytes[operand[0]] = sum;
+                }
+                break;
+            case SpvOpTypePointer:
+                if (operands >= 3) pointees[operand[0]] = operand[2];
+                break;
+            case SpvOpConstant:
+            case SpvOpSpecConstant:
+                if (operands >= 3)
+                    constants[operand[1]] = operand[2] | (operands >= 4 ? uint64_t{operand[3]} << 32 : 0);
+                break;
+            case SpvOpVariable:
+                if (operands >= 3 && (operand[2] == SpvStorageClassFunction || operand[2] == SpvStorageClassPrivate)) {
+                    const auto pointee = pointees.find(operand[0]);
+                    total = SaturatingSum(total, pointee == pointees.end() ? kUnsized : bytes(pointee->second));
+                }
+                break;
+            default: break;
+        }
+        at += count;
+    }
+    return total;
+}
+
 // The reflection reads what it is given on trust, and so would the driver: a module goes no
 // further unless SPIR-V's own validator passes it for the Vulkan version the renderer uses.
 Reason Validate(const std::vector<uint32_t>& words) {
@@ -387,7 +548,14 @@ Reason Validate(const std::vector<uint32_t>& words) {
 }
 
 Reason Reflect(spvc_context context, const std::vector<uint32_t>& words, ShaderStage stage, Module& module) {
+    // What the driver could not build in bounded time goes before it costs the validator too.
+    if (words.size() * sizeof(uint32_t) > kMaxShaderModuleBytes)
+        return "compiles to " + std::to_string(words.size() * sizeof(uint32_t)) + " bytes of SPIR-V, more than the " +
+               std::to_string(kMaxShaderModuleBytes) + " the driver can build in bounded time";
     if (Reason invalid = Validate(words); !invalid.empty()) return invalid;
+    if (const uint64_t variables = VariableBytes(words); variables > kMaxShaderVariableBytes)
+        return "declares " + std::to_string(variables) + " bytes of local and private variables, more than the " +
+               std::to_string(kMaxShaderVariableBytes) + " the driver can build in bounded time";
     spvc_parsed_ir ir = nullptr;
     if (spvc_context_parse_spirv(context, words.data(), words.size(), &ir) != SPVC_SUCCESS ||
         spvc_context_create_compiler(context, SPVC_BACKEND_NONE, ir, SPVC_CAPTURE_MODE_TAKE_OWNERSHIP,
@@ -415,7 +583,8 @@ Reason Reflect(spvc_context context, const std::vector<uint32_t>& words, ShaderS
 }  // namespace
 
 std::optional<ShaderMisfit> FindShaderMisfit(const std::vector<uint32_t>& vertexWords,
-                                             const std::vector<uint32_t>& pixelWords) {
+                                             const std::vector<uint32_t>& pixelWords,
+                                             const VkPhysicalDeviceLimits& limits) {
     spvc_context created = nullptr;
     if (spvc_context_create(&created) != SPVC_SUCCESS)
         return ShaderMisfit{ShaderStage::Vertex, "could not be read: out of memory"};
@@ -424,17 +593,23 @@ std::optional<ShaderMisfit> FindShaderMisfit(const std::vector<uint32_t>& vertex
     Module vertex;
     Reason reason = Reflect(context.get(), vertexWords, ShaderStage::Vertex, vertex);
     if (reason.empty()) reason = CheckCapabilities(vertex);
+    if (reason.empty()) reason = CheckExtensions(vertex);
     if (reason.empty()) reason = CheckDescriptors(vertex);
     if (reason.empty()) reason = CheckStorageIsReadOnly(vertex);
     if (reason.empty()) reason = CheckVertexInterface(vertex);
+    if (reason.empty())
+        reason = CheckLocationLimit(vertex, SPVC_RESOURCE_TYPE_STAGE_OUTPUT, limits.maxVertexOutputComponents);
     if (!reason.empty()) return ShaderMisfit{ShaderStage::Vertex, reason};
 
     Module pixel;
     reason = Reflect(context.get(), pixelWords, ShaderStage::Pixel, pixel);
     if (reason.empty()) reason = CheckCapabilities(pixel);
+    if (reason.empty()) reason = CheckExtensions(pixel);
     if (reason.empty()) reason = CheckDescriptors(pixel);
     if (reason.empty()) reason = CheckStorageIsReadOnly(pixel);
     if (reason.empty()) reason = CheckColour(pixel);
+    if (reason.empty())
+        reason = CheckLocationLimit(pixel, SPVC_RESOURCE_TYPE_STAGE_INPUT, limits.maxFragmentInputComponents);
     if (reason.empty()) reason = CheckPixelInputs(pixel, vertex);
     if (!reason.empty()) return ShaderMisfit{ShaderStage::Pixel, reason};
     return std::nullopt;

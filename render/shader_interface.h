@@ -2,8 +2,9 @@
 // Whether a compiled vertex and pixel shader fit the pipeline the renderer builds
 // (render/pipeline_layout.h). The shaders are files in the game's folder, and the driver takes
 // a module that declares what the pipeline lacks as given: it crashes on it, or draws nothing
-// without a word. So what they declare is read from their SPIR-V and compared first; nothing
-// here needs a Vulkan device.
+// without a word. So what they declare is read from their SPIR-V and compared first, with what
+// the device allows their interfaces.
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -18,7 +19,19 @@ struct ShaderMisfit {
     std::string reason;
 };
 
+// The driver builds the pipeline inside the game, and lavapipe's code generator has no bound of
+// its own: a large module, or large local arrays, hold the game for minutes and grow it by
+// gigabytes before its menu. These caps are far above the shipped shaders (4.4 and 1.7 KB of
+// SPIR-V, 16 bytes of local variables each), and a vertex and a pixel shader each just within
+// both reach the menu about a second after the shipped ones, 11 MB larger. A vertex shader
+// costs the driver more than a pixel shader of the same size: at twice these caps the pair took
+// four seconds more.
+constexpr std::size_t kMaxShaderModuleBytes = 32 * 1024;
+// Function-local and private variables of a module together, as the driver lays them out.
+constexpr uint64_t kMaxShaderVariableBytes = 2 * 1024;
+
 // The first thing that does not fit, the vertex shader's before the pixel shader's; nothing
-// when both fit.
+// when both fit. The limits are the device's, which the stages' interfaces must stay within.
 std::optional<ShaderMisfit> FindShaderMisfit(const std::vector<uint32_t>& vertexWords,
-                                             const std::vector<uint32_t>& pixelWords);
+                                             const std::vector<uint32_t>& pixelWords,
+                                             const VkPhysicalDeviceLimits& limits);

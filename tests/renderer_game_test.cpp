@@ -22,6 +22,7 @@
 #include "components/UI.h"
 #include "components/UTIL.h"
 #include "support/game_process.h"
+#include "support/runaway_shaders.h"
 #include "support/temp_folder.h"
 
 namespace fs = std::filesystem;
@@ -113,8 +114,9 @@ TEST_F(GameFolderTest, TheGameDrawsAndShutsDownOnACloseRequestWithoutValidationM
 // signal) and a line on standard error naming the file. Redirected, standard output is
 // block-buffered (a file like a pipe): the console lines must be flushed before the stop. So
 // does one that compiles but does not fit the pipeline, where the driver would crash (a set or
-// a descriptor type the layout does not have) or nothing would be drawn (a blank file), and
-// one the compiler itself crashes on (an entry point's parameter without a name).
+// a descriptor type the layout does not have), build for minutes (a large module or local
+// array) or draw nothing (a blank file), and one the compiler itself crashes on (an entry
+// point's parameter without a name).
 TEST_F(GameFolderTest, AMissingEmptyBrokenOrMisfitShaderStopsTheGameWithStatusOneAndALineNamingIt) {
     std::ofstream(game.root() / "empty.hlsl");
     fs::create_directory(game.root() / "folder.hlsl");
@@ -126,6 +128,8 @@ TEST_F(GameFolderTest, AMissingEmptyBrokenOrMisfitShaderStopsTheGameWithStatusOn
            "float4 main(float4 at : SV_POSITION) : SV_TARGET { return picture.Sample(smooth, at.xy); }\n";
     std::ofstream(game.root() / "writable.hlsl") << "[[vk::binding(0, 0)]] RWStructuredBuffer<float4> colours;\n"
                                                     "float4 main() : SV_TARGET { return colours[0]; }\n";
+    std::ofstream(game.root() / "unrolled.hlsl") << testsupport::kUnrolledPixelShader;
+    std::ofstream(game.root() / "local-array.hlsl") << testsupport::kLocalArrayPixelShader;
     struct Case {
         const char* key;
         const char* file;
@@ -156,6 +160,13 @@ TEST_F(GameFolderTest, AMissingEmptyBrokenOrMisfitShaderStopsTheGameWithStatusOn
         {"pixel", "../writable.hlsl", nullptr, "",
          "Fatal error: pixel shader \"../writable.hlsl\" declares a storage buffer at set 0, binding 0, where the "
          "pipeline has a uniform buffer\n"},
+        // What the driver would build for minutes, growing by gigabytes, before the menu.
+        {"pixel", "../unrolled.hlsl", nullptr, "",
+         "Fatal error: pixel shader \"../unrolled.hlsl\" compiles to 836332 bytes of SPIR-V, more than the 32768 the "
+         "driver can build in bounded time\n"},
+        {"pixel", "../local-array.hlsl", nullptr, "",
+         "Fatal error: pixel shader \"../local-array.hlsl\" declares 1048592 bytes of local and private variables, "
+         "more than the 2048 the driver can build in bounded time\n"},
         {"vertex", "../blank.hlsl", nullptr, "", "Fatal error: vertex shader \"../blank.hlsl\" writes no position\n"},
         {"pixel", "../blank.hlsl", nullptr, "", "Fatal error: pixel shader \"../blank.hlsl\" writes no colour\n"},
     };

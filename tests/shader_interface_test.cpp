@@ -10,6 +10,8 @@
 #include "render/hlsl_compiler.h"
 #include "render/shader_interface.h"
 #include "support/fitting_shaders.h"
+#include "support/required_device_limits.h"
+#include "support/runaway_shaders.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -26,13 +28,27 @@ const std::string& ShippedSource(ShaderStage stage) {
     return stage == ShaderStage::Vertex ? vertex : pixel;
 }
 
-// The shader of one stage checked with the shipped shader of the other.
-std::optional<ShaderMisfit> CheckWithShipped(const std::string& source, ShaderStage stage) {
+// The shader of one stage checked with the shipped shader of the other, for a device of the
+// limits every device has unless others are given.
+std::optional<ShaderMisfit> CheckWithShipped(
+    const std::string& source, ShaderStage stage,
+    const VkPhysicalDeviceLimits& limits = testsupport::RequiredDeviceLimits()) {
     const bool vertex = stage == ShaderStage::Vertex;
     const std::vector<uint32_t> words = Compiled(source, stage);
     const std::vector<uint32_t> other = Compiled(ShippedSource(vertex ? ShaderStage::Pixel : ShaderStage::Vertex),
                                                  vertex ? ShaderStage::Pixel : ShaderStage::Vertex);
-    return vertex ? FindShaderMisfit(words, other) : FindShaderMisfit(other, words);
+    return vertex ? FindShaderMisfit(words, other, limits) : FindShaderMisfit(other, words, limits);
+}
+
+// The shipped vertex shader's outputs, which the shipped pixel shader reads, and `more`.
+std::string VertexShaderWriting(const std::string& more) {
+    const std::string shipped =
+        "struct Out { float4 p : SV_POSITION; [[vk::location(0)]] float3 a : A; [[vk::location(1)]] float3 b : B;\n"
+        "  [[vk::location(2)]] nointerpolation float3 c : C; [[vk::location(3)]] nointerpolation float3 d : D;\n"
+        "  [[vk::location(4)]] nointerpolation float4 e : E; [[vk::location(5)]] nointerpolation float3 f : F;\n";
+    return shipped + "  " + more +
+           " };\nOut main([[vk::location(2)]] float3 normal : NORMAL) {\n"
+           "  Out o = (Out)0; o.p = float4(normal, 1); return o; }\n";
 }
 
 // The shipped vertex shader with the record's colour after its dissolve: glslang places the
@@ -66,6 +82,8 @@ TEST(ShaderInterface, AShaderThatDoesNotFitThePipelineIsTurnedAwayWithWhatDoesNo
         const char* reason;
     };
     const std::string packedRecords = PackedVertexShader();
+    const std::string vertexAtLocation40 = VertexShaderWriting("[[vk::location(40)]] float4 x : X;");
+    const std::string vertexMatrixPastTheEnd = VertexShaderWriting("[[vk::location(13)]] float4x4 x : X;");
     const Case cases[] = {
         // Valid for Vulkan 1.1, but its records are not the ones the renderer writes.
         {ShaderStage::Vertex, packedRecords.c_str(),
@@ -156,6 +174,35 @@ TEST(ShaderInterface, AShaderThatDoesNotFitThePipelineIsTurnedAwayWithWhatDoesNo
          "writes a colour at location 1, which the pipeline has no attachment for"},
         {ShaderStage::Pixel, "int4 main() : SV_TARGET { return 1; }\n",
          "writes a colour of type int4 at location 0, where the attachment takes 32-bit floats"},
+        // Past the locations the device has between the stages (a quarter of its components).
+        {ShaderStage::Vertex, vertexAtLocation40.c_str(),
+         "writes an output at location 40, past the 16 locations the device has for a vertex shader's outputs"},
+        {ShaderStage::Vertex, vertexMatrixPastTheEnd.c_str(),
+         "writes an output at location 13, past the 16 locations the device has for a vertex shader's outputs"},
+        {ShaderStage::Pixel, "float4 main([[vk::location(16)]] float c : C) : SV_TARGET { return c; }\n",
+         "reads an input at location 16, past the 16 locations the device has for a pixel shader's inputs"},
+        // HLSL's printf, which needs an extension the device is not created with.
+        {ShaderStage::Pixel,
+         "float4 main(float4 at : SV_POSITION) : SV_TARGET { printf(\"at %f\", at.x); return 1; }\n",
+         "declares the SPIR-V extension SPV_KHR_non_semantic_info, which needs a device extension the renderer does "
+         "not enable"},
+        // What the driver builds for minutes, growing by gigabytes: a large module, and a large
+        // local array; then arrays a little over the cap, one of arrays of matrices (a static
+        // that only main uses becomes main's local).
+        {ShaderStage::Pixel, testsupport::kUnrolledPixelShader,
+         "compiles to 836332 bytes of SPIR-V, more than the 32768 the driver can build in bounded time"},
+        {ShaderStage::Pixel, testsupport::kLocalArrayPixelShader,
+         "declares 1048592 bytes of local and private variables, more than the 2048 the driver can build in bounded "
+         "time"},
+        {ShaderStage::Pixel,
+         "float4 main(float4 at : SV_POSITION) : SV_TARGET { float big[512];\n"
+         "  [loop] for (int i = 0; i < 512; ++i) big[i] = i * at.x; return big[uint(at.x * at.y) % 512]; }\n",
+         "declares 2064 bytes of local and private variables, more than the 2048 the driver can build in bounded time"},
+        {ShaderStage::Vertex,
+         "static float2x3 kept[2][50];\n"
+         "float4 main(float3 p : POSITION, uint i : SV_VertexID) : SV_POSITION {\n"
+         "  kept[i % 2][i % 50][0] = p.xyz; return float4(kept[(i + 1) % 2][i % 50][0], 1); }\n",
+         "declares 2400 bytes of local and private variables, more than the 2048 the driver can build in bounded time"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.source);
@@ -166,18 +213,34 @@ TEST(ShaderInterface, AShaderThatDoesNotFitThePipelineIsTurnedAwayWithWhatDoesNo
     }
 }
 
+// The locations are the device's own: lavapipe's 128 components are 32 locations.
+TEST(ShaderInterface, AStageOutputFitsTheLocationsOfTheDeviceItIsCheckedFor) {
+    VkPhysicalDeviceLimits limits = testsupport::RequiredDeviceLimits();
+    limits.maxVertexOutputComponents = 128;
+    const std::string lastLocation = VertexShaderWriting("[[vk::location(31)]] float4 x : X;");
+    const std::optional<ShaderMisfit> fits = CheckWithShipped(lastLocation, ShaderStage::Vertex, limits);
+    EXPECT_FALSE(fits.has_value()) << fits->reason;
+    const std::optional<ShaderMisfit> past =
+        CheckWithShipped(VertexShaderWriting("[[vk::location(32)]] float4 x : X;"), ShaderStage::Vertex, limits);
+    ASSERT_TRUE(past.has_value());
+    EXPECT_EQ(past->reason,
+              "writes an output at location 32, past the 32 locations the device has for a vertex shader's outputs");
+    EXPECT_TRUE(CheckWithShipped(lastLocation, ShaderStage::Vertex).has_value());
+}
+
 // The words handed over need not be a module of the stage they stand for, nor SPIR-V at all:
 // the validator turns those away before the reflection reads them.
 TEST(ShaderInterface, WordsThatAreNoModuleOfTheirStageAreTurnedAway) {
     const std::vector<uint32_t> vertex = Compiled(ShippedSource(ShaderStage::Vertex), ShaderStage::Vertex);
     const std::vector<uint32_t> pixel = Compiled(ShippedSource(ShaderStage::Pixel), ShaderStage::Pixel);
 
-    std::optional<ShaderMisfit> misfit = FindShaderMisfit(vertex, vertex);
+    const VkPhysicalDeviceLimits limits = testsupport::RequiredDeviceLimits();
+    std::optional<ShaderMisfit> misfit = FindShaderMisfit(vertex, vertex, limits);
     ASSERT_TRUE(misfit.has_value());
     EXPECT_EQ(misfit->stage, ShaderStage::Pixel);
     EXPECT_EQ(misfit->reason, "has no pixel entry point \"main\"");
 
-    misfit = FindShaderMisfit(pixel, pixel);
+    misfit = FindShaderMisfit(pixel, pixel, limits);
     ASSERT_TRUE(misfit.has_value());
     EXPECT_EQ(misfit->stage, ShaderStage::Vertex);
     EXPECT_EQ(misfit->reason, "has no vertex entry point \"main\"");
@@ -185,7 +248,7 @@ TEST(ShaderInterface, WordsThatAreNoModuleOfTheirStageAreTurnedAway) {
     for (const std::vector<uint32_t>& words :
          {std::vector<uint32_t>{}, std::vector<uint32_t>(vertex.begin(), vertex.begin() + 3),
           std::vector<uint32_t>(64, 0xdeadbeef)}) {
-        misfit = FindShaderMisfit(vertex, words);
+        misfit = FindShaderMisfit(vertex, words, limits);
         ASSERT_TRUE(misfit.has_value());
         EXPECT_EQ(misfit->stage, ShaderStage::Pixel);
         EXPECT_EQ(misfit->reason.rfind("is not a valid SPIR-V module", 0), 0u) << misfit->reason;

@@ -14,6 +14,7 @@
 #include "fuzz_check.h"
 #include "render/hlsl_compiler.h"
 #include "render/shader_interface.h"
+#include "support/required_device_limits.h"
 
 namespace {
 
@@ -39,9 +40,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
 
+    static const VkPhysicalDeviceLimits limits = testsupport::RequiredDeviceLimits();
     const std::optional<ShaderMisfit> misfit = stage == ShaderStage::Vertex
-                                                   ? FindShaderMisfit(compiled.words, shippedPixel)
-                                                   : FindShaderMisfit(shippedVertex, compiled.words);
+                                                   ? FindShaderMisfit(compiled.words, shippedPixel, limits)
+                                                   : FindShaderMisfit(shippedVertex, compiled.words, limits);
     if (misfit) {
         FUZZ_CHECK(!misfit->reason.empty());
         FUZZ_CHECK(stage == ShaderStage::Vertex || misfit->stage == ShaderStage::Pixel);

@@ -38,6 +38,23 @@ inline const std::vector<FittingShader>& FittingShaders() {
          "Out main([[vk::location(0)]] float3 position : POSITION) {\n"
          "  Out o = (Out)0; o.p = float4(position * b + mul(m, position) * a, c.x + e[1]); return o; }\n"},
         {"a pixel shader of HLSL-packed scene values", ShaderStage::Pixel, kHlslPackedPixelShader},
+        // Just within both caps of what the driver is given to build: about 31 KB of SPIR-V, with
+        // 2,032 bytes of local variables (the vertex shader about 32 KB, with 2,028).
+        {"a pixel shader at both caps of what the driver builds", ShaderStage::Pixel,
+         "float4 main(float4 at : SV_POSITION) : SV_TARGET { float big[500];\n"
+         "  [loop] for (int i = 0; i < 500; ++i) big[i] = i * at.x;\n"
+         "  float4 color = float4(big[uint(at.x * at.y) % 500], 0, 0, 1);\n"
+         "  [unroll] for (int q = 0; q < 150; ++q) color.x = sin(color.x * 1.0001f + q);\n"
+         "  return color; }\n"},
+        {"a vertex shader at both caps of what the driver builds", ShaderStage::Vertex,
+         "struct Out { float4 p : SV_POSITION; [[vk::location(0)]] float3 a : A; [[vk::location(1)]] float3 b : B;\n"
+         "  [[vk::location(2)]] nointerpolation float3 c : C; [[vk::location(3)]] nointerpolation float3 d : D;\n"
+         "  [[vk::location(4)]] nointerpolation float4 e : E; [[vk::location(5)]] nointerpolation float3 f : F; };\n"
+         "Out main([[vk::location(0)]] float3 position : POSITION, uint id : SV_VertexID) { float big[500];\n"
+         "  [loop] for (int i = 0; i < 500; ++i) big[i] = i * position.x;\n"
+         "  Out o = (Out)0; o.p = float4(position, 1); o.p.w += big[id % 500] * 0.0001f;\n"
+         "  [unroll] for (int q = 0; q < 150; ++q) o.p.x = sin(o.p.x * 1.0001f + q);\n"
+         "  return o; }\n"},
         // Reads the first components of what the vertex shader writes, and a smaller scene block.
         {"a pixel shader of a prefix", ShaderStage::Pixel,
          "[[vk::binding(0, 0)]] cbuffer Scene { float4 sunDirection; };\n"
