@@ -9,6 +9,7 @@
 #include "app/clamp_to_int32.h"
 #include "app/game_config.h"
 #include "components/UI.h"
+#include "platform/terminal_text.h"
 #include "scores/http_client.h"
 #include "scores/leaderboard_reply.h"
 
@@ -68,50 +69,6 @@ bool MatchesIgnoringCase(const std::string& text, std::size_t at, const std::str
         }
     }
     return true;
-}
-
-// The length of the well-formed UTF-8 character at `at` and its code point; 0 when the bytes
-// there are not one (a stray continuation byte, an overlong form, a surrogate, a cut-off
-// sequence, beyond U+10FFFF).
-std::size_t DecodeUtf8(const std::string& text, std::size_t at, uint32_t& codePoint) {
-    const auto byte = [&text](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned char first = byte(at);
-    if (first < 0x80) {
-        codePoint = first;
-        return 1;
-    }
-    std::size_t length = 0;
-    unsigned char low = 0x80, high = 0xBF;  // allowed range of the second byte
-    if (first >= 0xC2 && first <= 0xDF) {
-        length = 2;
-    } else if (first >= 0xE0 && first <= 0xEF) {
-        length = 3;
-        if (first == 0xE0) low = 0xA0;
-        if (first == 0xED) high = 0x9F;
-    } else if (first >= 0xF0 && first <= 0xF4) {
-        length = 4;
-        if (first == 0xF0) low = 0x90;
-        if (first == 0xF4) high = 0x8F;
-    } else {
-        return 0;
-    }
-    if (text.size() - at < length) return 0;
-    if (byte(at + 1) < low || byte(at + 1) > high) return 0;
-    codePoint = first & (0xFF >> (length + 1));
-    for (std::size_t i = 1; i < length; ++i) {
-        if (i > 1 && (byte(at + i) & 0xC0) != 0x80) return 0;
-        codePoint = (codePoint << 6) | (byte(at + i) & 0x3F);
-    }
-    return length;
-}
-
-// Characters that make a terminal do something rather than show something: C0 and C1
-// controls and DEL (escape sequences), and the bidirectional formatting characters, which
-// reorder what follows them on the line.
-bool ActsOnTheTerminal(uint32_t codePoint) {
-    return codePoint < 0x20 || (codePoint >= 0x7F && codePoint <= 0x9F) || codePoint == 0x061C || codePoint == 0x200E ||
-           codePoint == 0x200F || (codePoint >= 0x202A && codePoint <= 0x202E) ||
-           (codePoint >= 0x2066 && codePoint <= 0x2069);
 }
 
 // The longest name DNS can carry: a longer one is a mistake in the setting, never a server.
