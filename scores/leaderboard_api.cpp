@@ -161,7 +161,7 @@ bool LeaderboardApi::FetchScores(int32_t (&scores)[10]) {
         PrintNoClient(unusableHost);
         return false;
     }
-    const std::string target = std::string(kApiPath) + "?uuid=" + accessId;
+    const std::string target = std::string(kApiPath) + "?uuid=" + PercentEncoded(accessId);
     const HttpGetResult result = HttpGet(*client, target, RequestLimits(requestDeadline));
     if (!AnsweredOk(result)) return false;
     if (result.body.empty()) return false;
@@ -214,7 +214,8 @@ bool LeaderboardApi::SaveScores(const int32_t (&scores)[10]) {
         PrintNoClient(unusableHost);
         return false;
     }
-    const std::string target = std::string(kApiPath) + "?uuid=" + accessId + "&scores=" + JoinScores(scores);
+    const std::string target =
+        std::string(kApiPath) + "?uuid=" + PercentEncoded(accessId) + "&scores=" + JoinScores(scores);
     const HttpGetResult result = HttpGet(*client, target, RequestLimits(requestDeadline));
     if (!AnsweredOk(result)) return false;
     std::cout << PrintableReply(result.body, accessId) << "\n";
