@@ -11,6 +11,7 @@
 #include "components/UI.h"
 #include "platform/terminal_text.h"
 #include "scores/http_client.h"
+#include "scores/leaderboard_host.h"
 #include "scores/leaderboard_reply.h"
 
 namespace {
@@ -73,24 +74,20 @@ bool MatchesIgnoringCase(const std::string& text, std::size_t at, const std::str
 
 // The longest name DNS can carry: a longer one is a mistake in the setting, never a server.
 constexpr std::size_t kMaxHostNameLength = 253;
-constexpr int kDefaultPort = 80;
 constexpr int kMaxPort = 65535;
 
-struct ServerAddress {
-    std::string name;
-    int port = kDefaultPort;
-    std::string problem;  // why the client cannot take the setting; empty when it can
-};
+}  // namespace
 
-// Splits the host setting here rather than in the library (see NewHttpClient). As the
-// library did, a ':' followed by anything but digits stays part of the name, which then
-// fails to resolve.
+// Split here rather than in the library (see NewHttpClient). As the library did, a ':'
+// followed by anything but digits stays part of the name, which then fails to resolve.
 ServerAddress SplitHostSetting(const std::string& host) {
     ServerAddress address;
     address.name = host;
     const std::size_t colon = host.rfind(':');
+    // Two colons or more outside brackets: an IPv6 address, whose last group is no port.
+    const bool bareIpv6 = (host.empty() || host.front() != '[') && host.find(':') != colon;
     const auto isDigit = [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; };
-    if (colon != std::string::npos && colon + 1 < host.size() &&
+    if (!bareIpv6 && colon != std::string::npos && colon + 1 < host.size() &&
         std::all_of(host.begin() + colon + 1, host.end(), isDigit)) {
         address.name = host.substr(0, colon);
         long port = 0;  // saturates just past the range, so no count of digits overflows it
@@ -108,10 +105,10 @@ ServerAddress SplitHostSetting(const std::string& host) {
         address.problem = "longer than a host name can be (" + std::to_string(address.name.size()) +
                           " characters, at most " + std::to_string(kMaxHostNameLength) + ")";
     }
+    // The library would take an empty name for this machine, and send it the identifier.
+    if (address.name.empty()) address.problem = "no host name given";
     return address;
 }
-
-}  // namespace
 
 // In one pass: the identifier is looked for in the reply as received, never in what has
 // already been replaced, so a short identifier that "***" itself contains cannot match again.
