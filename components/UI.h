@@ -143,9 +143,10 @@ struct LeaderboardApi {
     LeaderboardApi(LeaderboardApi&&) = default;
     LeaderboardApi& operator=(LeaderboardApi&&) = default;
     // host is "name" or "name:port" (port 80 when none is given; an IPv6 address in
-    // brackets), the name no longer than a host name can be (253 characters). hostOrigin is
-    // where it was read, e.g. "../saved.ini: [OnlineLeaderboard] host", for the message of a
-    // host the client cannot take.
+    // brackets, or bare on port 80), the name neither empty nor longer than a host name can be
+    // (253 characters); see scores/leaderboard_host.h. hostOrigin is where it was read, e.g.
+    // "../saved.ini: [OnlineLeaderboard] host", for the message of a host the client cannot
+    // take. The identifier travels percent-encoded.
     LeaderboardApi(const std::string& accessId, const std::string& host, const std::string& hostOrigin = "");
 
     // One fetch request; true when the ten scores were received and read.

@@ -21,6 +21,7 @@
 #include "components/DRAW.h"
 #include "components/UI.h"
 #include "components/UTIL.h"
+#include "platform/terminal_text.h"
 #include "render/hlsl_compiler.h"
 #include "render/menu_fonts.h"
 #include "render/renderer_systems.h"
@@ -34,9 +35,13 @@ std::string ShaderName(ShaderStage stage, const std::string& path) {
     return std::string(stage == ShaderStage::Vertex ? "vertex shader" : "pixel shader") + " \"" + path + "\"";
 }
 
-// The line the shader reader writes for a file it has no text from.
-void ReportIfNoText(const ShaderSourceFile& file) {
-    if (file.read.error == 0 && !file.text.empty()) return;
+// Missing, or a path through something that is not a folder: what the reader's line says.
+bool IsMissing(const FileRead& read) { return read.error == ENOENT || read.error == ENOTDIR; }
+
+// The line the shader reader writes for a file that is not there; a file that is there but
+// gives no text (a folder, a pipe, too large, a link loop, empty) has a line of its own.
+void ReportIfMissing(const ShaderSourceFile& file) {
+    if (!IsMissing(file.read)) return;
     std::cout << "ERROR: File \"" << file.path << "\" Not Found!" << std::endl;
 }
 
@@ -46,10 +51,8 @@ std::vector<uint32_t> CompileShader(ShaderSources& shaders, ShaderStage stage) {
     const ShaderSourceFile& file = stage == ShaderStage::Vertex ? shaders.vertex : shaders.pixel;
     const char* errorHeader =
         stage == ShaderStage::Vertex ? "Vertex Shader Errors : \n" : "Fragment Shader Errors : \n";
-    ReportIfNoText(file);
-    // Missing (or a path through something that is not a folder) is what the line says; any
-    // other failure has a reason of its own.
-    if (file.read.error != 0 && file.read.error != ENOENT && file.read.error != ENOTDIR) {
+    ReportIfMissing(file);
+    if (file.read.error != 0 && !IsMissing(file.read)) {
         StopWithMessage(std::string(errorHeader) + "the shader source cannot be read: " + file.read.reason + "\n",
                         ShaderName(stage, file.path) + " cannot be read: " + file.read.reason);
     }
@@ -63,10 +66,12 @@ std::vector<uint32_t> CompileShader(ShaderSources& shaders, ShaderStage stage) {
     if (!compiled) StopProgramNow(EXIT_SUCCESS);
     if (compiled->words.empty()) {
         // The console keeps the compiler's message as it gave it, its own line end included; the
-        // one-line reason goes without it.
-        std::string oneLine = compiled->errors;
+        // one-line reason goes without it. The message repeats the shader's offending code,
+        // whose control bytes would act on the terminal: they are shown escaped.
+        const std::string message = VisiblyEscaped(compiled->errors);
+        std::string oneLine = message;
         while (!oneLine.empty() && oneLine.back() == '\n') oneLine.pop_back();
-        StopWithMessage(std::string(errorHeader) + compiled->errors + "\n",
+        StopWithMessage(std::string(errorHeader) + message + "\n",
                         ShaderName(stage, file.path) + " does not compile: " + oneLine);
     }
     return std::move(compiled->words);
@@ -154,7 +159,10 @@ void VkResultCheck(VkResult result, const char* call) {
 
 std::string ReadTextFile(const std::string& path) {
     ShaderSourceFile file = ReadShaderSource(path);
-    ReportIfNoText(file);
+    ReportIfMissing(file);
+    if (file.read.error != 0 && !IsMissing(file.read)) {
+        std::cout << "ERROR: File \"" << file.path << "\" cannot be read: " << file.read.reason << std::endl;
+    }
     return std::move(file.text);
 }
 

@@ -34,7 +34,8 @@ bool ImageFitsDevice(VkPhysicalDevice physicalDevice, int width, int height);
 // in one line naming the file and the reason.
 bool LoadImageTexture(entt::registry& registry, entt::entity* entity, const char* path, DRAW::TextureData* texture);
 
-// The whole file as text; empty (with an error line) when missing, empty or unreadable.
+// The whole file as text; empty when empty, or when missing or unreadable, each of those two
+// with an error line naming the file ("Not Found!" only for one that is not there).
 std::string ReadTextFile(const std::string& path);
 
 // First memory type of the entity's physical device in the mask with every wanted flag;

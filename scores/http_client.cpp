@@ -100,6 +100,26 @@ HttpClientPtr NewHttpClient(const std::string& host, int port) {
     return client;
 }
 
+std::string PercentEncoded(const std::string& value) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string encoded;
+    encoded.reserve(value.size());
+    for (const char c : value) {
+        const auto byte = static_cast<unsigned char>(c);
+        // By range, not std::isalnum: the locale must not widen what passes.
+        const bool unreserved = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                                c == '-' || c == '.' || c == '_' || c == '~';
+        if (unreserved) {
+            encoded += c;
+        } else {
+            encoded += '%';
+            encoded += kHex[byte >> 4];
+            encoded += kHex[byte & 0xF];
+        }
+    }
+    return encoded;
+}
+
 HttpGetResult HttpGet(httplib::Client& client, const std::string& target, const HttpRequestLimits& limits) {
     HttpGetResult outcome;
     const Clock::time_point deadline = Clock::now() + limits.deadline;

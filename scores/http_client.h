@@ -38,5 +38,11 @@ struct HttpGetResult {
     std::string error;
 };
 
-// One blocking GET of target (path and query) on its own connection.
+// A value as a query may carry it: every byte but the unreserved characters of RFC 3986
+// (letters, digits, "-", ".", "_", "~") as "%XX", so nothing in it can end the value or start
+// another parameter. A UUID passes unchanged.
+std::string PercentEncoded(const std::string& value);
+
+// One blocking GET of target (path and query) on its own connection. The library encodes
+// only a few characters of it (a space, "+", ","...), and none that "%XX" is made of.
 HttpGetResult HttpGet(httplib::Client& client, const std::string& target, const HttpRequestLimits& limits);

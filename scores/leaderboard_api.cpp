@@ -9,7 +9,9 @@
 #include "app/clamp_to_int32.h"
 #include "app/game_config.h"
 #include "components/UI.h"
+#include "platform/terminal_text.h"
 #include "scores/http_client.h"
+#include "scores/leaderboard_host.h"
 #include "scores/leaderboard_reply.h"
 
 namespace {
@@ -70,70 +72,22 @@ bool MatchesIgnoringCase(const std::string& text, std::size_t at, const std::str
     return true;
 }
 
-// The length of the well-formed UTF-8 character at `at` and its code point; 0 when the bytes
-// there are not one (a stray continuation byte, an overlong form, a surrogate, a cut-off
-// sequence, beyond U+10FFFF).
-std::size_t DecodeUtf8(const std::string& text, std::size_t at, uint32_t& codePoint) {
-    const auto byte = [&text](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned char first = byte(at);
-    if (first < 0x80) {
-        codePoint = first;
-        return 1;
-    }
-    std::size_t length = 0;
-    unsigned char low = 0x80, high = 0xBF;  // allowed range of the second byte
-    if (first >= 0xC2 && first <= 0xDF) {
-        length = 2;
-    } else if (first >= 0xE0 && first <= 0xEF) {
-        length = 3;
-        if (first == 0xE0) low = 0xA0;
-        if (first == 0xED) high = 0x9F;
-    } else if (first >= 0xF0 && first <= 0xF4) {
-        length = 4;
-        if (first == 0xF0) low = 0x90;
-        if (first == 0xF4) high = 0x8F;
-    } else {
-        return 0;
-    }
-    if (text.size() - at < length) return 0;
-    if (byte(at + 1) < low || byte(at + 1) > high) return 0;
-    codePoint = first & (0xFF >> (length + 1));
-    for (std::size_t i = 1; i < length; ++i) {
-        if (i > 1 && (byte(at + i) & 0xC0) != 0x80) return 0;
-        codePoint = (codePoint << 6) | (byte(at + i) & 0x3F);
-    }
-    return length;
-}
-
-// Characters that make a terminal do something rather than show something: C0 and C1
-// controls and DEL (escape sequences), and the bidirectional formatting characters, which
-// reorder what follows them on the line.
-bool ActsOnTheTerminal(uint32_t codePoint) {
-    return codePoint < 0x20 || (codePoint >= 0x7F && codePoint <= 0x9F) || codePoint == 0x061C || codePoint == 0x200E ||
-           codePoint == 0x200F || (codePoint >= 0x202A && codePoint <= 0x202E) ||
-           (codePoint >= 0x2066 && codePoint <= 0x2069);
-}
-
 // The longest name DNS can carry: a longer one is a mistake in the setting, never a server.
 constexpr std::size_t kMaxHostNameLength = 253;
-constexpr int kDefaultPort = 80;
 constexpr int kMaxPort = 65535;
 
-struct ServerAddress {
-    std::string name;
-    int port = kDefaultPort;
-    std::string problem;  // why the client cannot take the setting; empty when it can
-};
+}  // namespace
 
-// Splits the host setting here rather than in the library (see NewHttpClient). As the
-// library did, a ':' followed by anything but digits stays part of the name, which then
-// fails to resolve.
+// Split here rather than in the library (see NewHttpClient). As the library did, a ':'
+// followed by anything but digits stays part of the name, which then fails to resolve.
 ServerAddress SplitHostSetting(const std::string& host) {
     ServerAddress address;
     address.name = host;
     const std::size_t colon = host.rfind(':');
+    // Two colons or more outside brackets: an IPv6 address, whose last group is no port.
+    const bool bareIpv6 = (host.empty() || host.front() != '[') && host.find(':') != colon;
     const auto isDigit = [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; };
-    if (colon != std::string::npos && colon + 1 < host.size() &&
+    if (!bareIpv6 && colon != std::string::npos && colon + 1 < host.size() &&
         std::all_of(host.begin() + colon + 1, host.end(), isDigit)) {
         address.name = host.substr(0, colon);
         long port = 0;  // saturates just past the range, so no count of digits overflows it
@@ -151,10 +105,10 @@ ServerAddress SplitHostSetting(const std::string& host) {
         address.problem = "longer than a host name can be (" + std::to_string(address.name.size()) +
                           " characters, at most " + std::to_string(kMaxHostNameLength) + ")";
     }
+    // The library would take an empty name for this machine, and send it the identifier.
+    if (address.name.empty()) address.problem = "no host name given";
     return address;
 }
-
-}  // namespace
 
 // In one pass: the identifier is looked for in the reply as received, never in what has
 // already been replaced, so a short identifier that "***" itself contains cannot match again.
@@ -204,7 +158,7 @@ bool LeaderboardApi::FetchScores(int32_t (&scores)[10]) {
         PrintNoClient(unusableHost);
         return false;
     }
-    const std::string target = std::string(kApiPath) + "?uuid=" + accessId;
+    const std::string target = std::string(kApiPath) + "?uuid=" + PercentEncoded(accessId);
     const HttpGetResult result = HttpGet(*client, target, RequestLimits(requestDeadline));
     if (!AnsweredOk(result)) return false;
     if (result.body.empty()) return false;
@@ -257,7 +211,8 @@ bool LeaderboardApi::SaveScores(const int32_t (&scores)[10]) {
         PrintNoClient(unusableHost);
         return false;
     }
-    const std::string target = std::string(kApiPath) + "?uuid=" + accessId + "&scores=" + JoinScores(scores);
+    const std::string target =
+        std::string(kApiPath) + "?uuid=" + PercentEncoded(accessId) + "&scores=" + JoinScores(scores);
     const HttpGetResult result = HttpGet(*client, target, RequestLimits(requestDeadline));
     if (!AnsweredOk(result)) return false;
     std::cout << PrintableReply(result.body, accessId) << "\n";

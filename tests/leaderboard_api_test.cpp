@@ -17,6 +17,7 @@
 #include "components/UI.h"
 #include "hostile_http_peer.h"
 #include "leaderboard_server_process.h"
+#include "scores/http_client.h"
 #include "scores/leaderboard_load.h"
 #include "scores/leaderboard_reply.h"
 
@@ -227,6 +228,62 @@ TEST(LeaderboardApiTest, WrongIdentifierIsRefusedWithoutShowingEither) {
     EXPECT_EQ(Lines(output).front(), "Error: server answered HTTP status 403");
     ExpectDefaultBoard(board, output);
     EXPECT_EQ(output.find(otherId), std::string::npos);
+}
+
+TEST(LeaderboardApiTest, TheIdentifierIsPercentEncodedButForTheUnreservedCharacters) {
+    struct Case {
+        std::string id, sent;
+    };
+    const std::vector<Case> cases = {
+        {kAccessId, kAccessId},
+        {"AZaz09-._~", "AZaz09-._~"},
+        {"abc&scores=1,2", "abc%26scores%3D1%2C2"},
+        {"a?b#c d%e+f/g", "a%3Fb%23c%20d%25e%2Bf%2Fg"},
+        {"caf\xC3\xA9\xFF", "caf%C3%A9%FF"},
+        {std::string("nul\0\r\n", 6), "nul%00%0D%0A"},
+        {"", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(PercentEncoded(c.id), c.sent) << c.id;
+}
+
+// An identifier that would end its query value and start a scores parameter turns the fetch
+// at start-up into a save over the server's board. Sent encoded, it is one identifier, which
+// this server does not know; a server whose identifier has such characters still knows it.
+TEST(LeaderboardApiTest, AnIdentifierWithQueryCharactersStaysOneValueInBothRequests) {
+    const std::string stored = "9,8,7,6,5,4,3,2,1,0";
+    LeaderboardServerProcess::Settings settings = ServerWith(stored);
+    settings.accessId = "abc";
+    LeaderboardServerProcess server(settings);
+    ASSERT_TRUE(server.started());
+    const std::string injected = "abc&scores=1,2,3,4,5,6,7,8,9,10";
+    UI::Leaderboard board(injected, server.host());
+    const std::string output = LoadBoard(board);
+    EXPECT_EQ(Lines(output).front(), "Error: server answered HTTP status 403");
+    ExpectDefaultBoard(board, output);
+    const int32_t scores[10] = {10, 9, 8, 7, 6, 5, 4, 3, 2, 1};
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(board.api.SaveScores(scores));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Error: server answered HTTP status 403\n");
+    EXPECT_EQ(server.StoredScores(), stored);
+    // The whole identifier is the one value: nothing of it is left after the masked "uuid".
+    EXPECT_EQ(server.RequestTargets(), (std::vector<std::string>{"/sb/api.php?uuid=<id>",
+                                                                 "/sb/api.php?uuid=<id>&scores=10%2C9%2C8%2C7%2C6%2C5%"
+                                                                 "2C4%2C3%2C2%2C1"}));
+
+    const std::string reserved = "a&b=c d+e%f#g?h/caf\xC3\xA9";
+    settings.accessId = reserved;
+    LeaderboardServerProcess knowing(settings);
+    ASSERT_TRUE(knowing.started());
+    UI::LeaderboardApi api(reserved, knowing.host());
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(api.SaveScores(scores));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Scores saved\n");
+    EXPECT_EQ(knowing.StoredScores(), "10,9,8,7,6,5,4,3,2,1");
+    int32_t fetched[10] = {};
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(api.FetchScores(fetched));
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(std::vector<int32_t>(fetched, fetched + 10), std::vector<int32_t>(scores, scores + 10));
 }
 
 // Hostile peers: whatever a server sends, or fails to send, the client neither grows without

@@ -11,6 +11,7 @@
 #include "components/UTIL.h"
 #include "leaderboard_server_process.h"
 #include "scores/leaderboard.h"
+#include "scores/leaderboard_host.h"
 
 namespace {
 
@@ -102,6 +103,7 @@ TEST(LeaderboardInitTest, UnreachableOrMissingServerLeavesTheDefaultsAndGoesOn) 
 TEST(LeaderboardInitTest, AHostLongerThanANameCanBeIsNamedAndLeavesTheDefaults) {
     const std::string tooLong = "Error: [OnlineLeaderboard] host: longer than a host name can be (";
     const std::string badPort = "Error: [OnlineLeaderboard] host: port must be between 1 and 65535";
+    const std::string noName = "Error: [OnlineLeaderboard] host: no host name given";
     struct Case {
         std::string name;
         std::string host;
@@ -120,6 +122,11 @@ TEST(LeaderboardInitTest, AHostLongerThanANameCanBeIsNamedAndLeavesTheDefaults) 
         {"a port past the range", "127.0.0.1:65536", false, badPort},
         {"a port of 15,000 digits", "127.0.0.1:" + std::string(15000, '9'), false, badPort},
         {"port 0", "127.0.0.1:0", false, badPort},
+        // No name is no server: the library would ask this machine, with the identifier.
+        {"an empty host", "", false, noName},
+        {"a port without a name", "", true, noName},
+        {"empty brackets", "[]", false, noName},
+        {"empty brackets and a port", "[]", true, noName},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -147,5 +154,37 @@ TEST(LeaderboardInitTest, AHostLongerThanANameCanBeIsNamedAndLeavesTheDefaults) 
             EXPECT_EQ(board.scores[9], 100);
         }
         EXPECT_EQ(output.find(kAccessId), std::string::npos);
+        if (server && c.firstLine.rfind("Score #", 0) != 0) {
+            EXPECT_TRUE(server->RequestTargets().empty()) << "a host the client cannot take sends nothing";
+        }
+    }
+}
+
+TEST(LeaderboardInitTest, TheHostSettingSplitsIntoNameAndPort) {
+    struct Case {
+        std::string host, name;
+        int port;
+        bool usable;
+    };
+    const std::vector<Case> cases = {
+        {"example.org", "example.org", 80, true},
+        {"127.0.0.1:8765", "127.0.0.1", 8765, true},
+        {"[::1]:8765", "::1", 8765, true},
+        {"[::1]", "::1", 80, true},
+        // More than one colon without brackets: the address itself, whose last group is no port.
+        {"::1", "::1", 80, true},
+        {"fe80::1", "fe80::1", 80, true},
+        {"fe80::1:8765", "fe80::1:8765", 80, true},
+        {":8765", "", 8765, false},
+        {"", "", 80, false},
+        {"[]", "", 80, false},
+        {"[]:8765", "", 8765, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.host);
+        const ServerAddress address = SplitHostSetting(c.host);
+        EXPECT_EQ(address.name, c.name);
+        EXPECT_EQ(address.port, c.port);
+        EXPECT_EQ(address.problem.empty(), c.usable) << address.problem;
     }
 }

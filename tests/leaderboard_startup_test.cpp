@@ -41,8 +41,9 @@ void PointSettingsAt(const fs::path& ini, const std::string& host, const std::st
 // Runs the program from a copy of the game folder pointed at host. With a display, its
 // window is closed once it is up (found by the program's pid, so parallel tests' windows
 // are left alone); a window that came up shows start-up went on past the board.
-testsupport::GameRun RunProgramAgainst(const testsupport::GameFolderCopy& game, const std::string& host) {
-    PointSettingsAt(game.root() / "defaults.ini", host, kAccessId);
+testsupport::GameRun RunProgramAgainst(const testsupport::GameFolderCopy& game, const std::string& host,
+                                       const std::string& id = kAccessId) {
+    PointSettingsAt(game.root() / "defaults.ini", host, id);
     std::error_code ignored;
     fs::remove(game.root() / "saved.ini", ignored);
     const bool display = testsupport::HasDisplay();
@@ -101,6 +102,32 @@ TEST(LeaderboardStartupTest, ProgramGoesOnWhenTheServerIsDown) {
     EXPECT_EQ(output.find(kAccessId), std::string::npos) << output;
     EXPECT_EQ(run.standardError.find(kAccessId), std::string::npos) << run.standardError;
     ExpectIdentifierInNoFile(game.root());
+}
+
+// An identifier that carries a scores parameter of its own, against a server whose identifier
+// is its first part: start-up fetches, and the server's board stays as it was.
+TEST(LeaderboardStartupTest, AnIdentifierWithAScoresParameterLeavesTheServersBoardAsItWas) {
+    const std::string stored = "4321,321,21,1,0,0,0,0,0,0";
+    LeaderboardServerProcess::Settings settings;
+    settings.accessId = "abc";
+    settings.haveStartScores = true;
+    settings.startScores = stored;
+    LeaderboardServerProcess server(settings);
+    ASSERT_TRUE(server.started());
+    const testsupport::GameFolderCopy game;
+
+    const testsupport::GameRun run = RunProgramAgainst(game, server.host(), "abc&scores=1,2,3,4,5,6,7,8,9,10");
+
+    const std::string& output = run.standardOutput;
+    EXPECT_TRUE(run.exited);
+    if (testsupport::HasDisplay()) { EXPECT_FALSE(run.windowSize.empty()) << output; }
+    EXPECT_NE(output.find("\n=== Initializing Leaderboard ===\nError: server answered HTTP status 403\n"
+                          "Error getting scores from API\n"
+                          "Failed to load from API, initializing with default scores\n"),
+              std::string::npos)
+        << output;
+    EXPECT_EQ(server.StoredScores(), stored);
+    EXPECT_EQ(server.RequestTargets(), (std::vector<std::string>{"/sb/api.php?uuid=<id>"}));
 }
 
 // The one test that waits for the game's own deadline: a server that drips its reply holds

@@ -126,11 +126,19 @@ TEST(RendererTextFile, ReadsTheWholeFileUnchangedOrReportsItMissing) {
     { std::ofstream(folder / "empty.hlsl", std::ios::binary); }
     EXPECT_EQ(ReadTextFile((folder / "shader.hlsl").string()), text);
 
-    for (const std::string name : {"missing.hlsl", "empty.hlsl"}) {
-        const std::string path = (folder / name).string();
+    std::filesystem::create_directory(folder / "folder.hlsl");
+    struct Case {
+        const char* name;
+        std::string line;  // after the quoted path; none for a file that is read
+    };
+    // "Not Found!" is for a file that is not there; an empty one is read, as empty.
+    for (const Case& c : {Case{"missing.hlsl", " Not Found!\n"},
+                          Case{"folder.hlsl", " cannot be read: Is a directory\n"}, Case{"empty.hlsl", ""}}) {
+        const std::string path = (folder / c.name).string();
         testing::internal::CaptureStdout();
         EXPECT_EQ(ReadTextFile(path), "");
-        EXPECT_EQ(testing::internal::GetCapturedStdout(), "ERROR: File \"" + path + "\" Not Found!\n");
+        EXPECT_EQ(testing::internal::GetCapturedStdout(),
+                  c.line.empty() ? "" : "ERROR: File \"" + path + "\"" + c.line);
     }
 }
 

@@ -5,6 +5,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 #include <stb/stb_image_write.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <chrono>
@@ -21,6 +22,7 @@
 #include "components/GAME.h"
 #include "components/UI.h"
 #include "components/UTIL.h"
+#include "render/shader_sources.h"
 #include "support/game_process.h"
 #include "support/runaway_shaders.h"
 #include "support/temp_folder.h"
@@ -116,10 +118,19 @@ TEST_F(GameFolderTest, TheGameDrawsAndShutsDownOnACloseRequestWithoutValidationM
 // does one that compiles but does not fit the pipeline, where the driver would crash (a set or
 // a descriptor type the layout does not have), build for minutes (a large module or local
 // array) or draw nothing (a blank file), and one the compiler itself crashes on (an entry
-// point's parameter without a name).
+// point's parameter without a name). Only a file that is not there is "Not Found!", and
+// nothing a shader holds reaches the terminal raw.
 TEST_F(GameFolderTest, AMissingEmptyBrokenOrMisfitShaderStopsTheGameWithStatusOneAndALineNamingIt) {
     std::ofstream(game.root() / "empty.hlsl");
     fs::create_directory(game.root() / "folder.hlsl");
+    ASSERT_EQ(::mkfifo((game.root() / "pipe.hlsl").c_str(), 0600), 0);
+    fs::create_symlink("loop.hlsl", game.root() / "loop.hlsl");
+    { std::ofstream(game.root() / "huge.hlsl"); }
+    fs::resize_file(game.root() / "huge.hlsl", kLargestShaderSource + 1);
+    // The compiler repeats a file name set by #line in every message: this one would set the
+    // terminal's title and clear its screen.
+    std::ofstream(game.root() / "escapes.hlsl") << "#line 1 \"\x1b]0;owned\x07\x1b[2J\"\n"
+                                                   "float4 main() : SV_TARGET { return missing; }\n";
     std::ofstream(game.root() / "broken.hlsl") << "float4 main( : SV_TARGET { return 1; }\n";
     std::ofstream(game.root() / "blank.hlsl") << "  \n\n    \n";
     std::ofstream(game.root() / "crashing.hlsl") << "float4 main(float3) : SV_TARGET { return 1; }\n";
@@ -141,13 +152,28 @@ TEST_F(GameFolderTest, AMissingEmptyBrokenOrMisfitShaderStopsTheGameWithStatusOn
         {"vertex", "../missing.hlsl", "ERROR: File \"../missing.hlsl\" Not Found!\nVertex Shader Errors : \n",
          "Vertex Shader Errors : \nthe shader source is empty\n",
          "Fatal error: vertex shader \"../missing.hlsl\" is missing or empty\n"},
-        {"vertex", "../empty.hlsl", "ERROR: File \"../empty.hlsl\" Not Found!\nVertex Shader Errors : \n",
+        // A file that is there is never "Not Found!": it is empty, or it cannot be read, for
+        // the reader's reason.
+        {"vertex", "../empty.hlsl", "Vertex Shader Errors : \n",
          "Vertex Shader Errors : \nthe shader source is empty\n",
          "Fatal error: vertex shader \"../empty.hlsl\" is missing or empty\n"},
-        // A file that is there but cannot be read gives the reader's reason.
-        {"vertex", "../folder.hlsl", "ERROR: File \"../folder.hlsl\" Not Found!\nVertex Shader Errors : \n",
+        {"vertex", "../folder.hlsl", "Vertex Shader Errors : \n",
          "Vertex Shader Errors : \nthe shader source cannot be read: Is a directory\n",
          "Fatal error: vertex shader \"../folder.hlsl\" cannot be read: Is a directory\n"},
+        {"pixel", "../pipe.hlsl", "Fragment Shader Errors : \n",
+         "Fragment Shader Errors : \nthe shader source cannot be read: Not a regular file\n",
+         "Fatal error: pixel shader \"../pipe.hlsl\" cannot be read: Not a regular file\n"},
+        {"pixel", "../loop.hlsl", "Fragment Shader Errors : \n",
+         "Fragment Shader Errors : \nthe shader source cannot be read: Too many levels of symbolic links\n",
+         "Fatal error: pixel shader \"../loop.hlsl\" cannot be read: Too many levels of symbolic links\n"},
+        {"pixel", "../huge.hlsl", "Fragment Shader Errors : \n",
+         "Fragment Shader Errors : \nthe shader source cannot be read: File too large\n",
+         "Fatal error: pixel shader \"../huge.hlsl\" cannot be read: File too large\n"},
+        // Escaped where the compiler repeats them, on the console and in the reason.
+        {"pixel", "../escapes.hlsl", "Fragment Shader Errors : \n\\x1b]0;owned\\x07\\x1b[2J:1: error: 'missing'",
+         "\n\n",
+         "Fatal error: pixel shader \"../escapes.hlsl\" does not compile: \\x1b]0;owned\\x07\\x1b[2J:1: error: "
+         "'missing'"},
         // The compiler's message keeps its own line end, and the console adds one: a blank line.
         // The reason on standard error is one line without it.
         {"pixel", "../broken.hlsl", "Fragment Shader Errors : \nmain.frag:1: error", "\n\n",
@@ -189,6 +215,10 @@ TEST_F(GameFolderTest, AMissingEmptyBrokenOrMisfitShaderStopsTheGameWithStatusOn
         EXPECT_NE(run.standardError.find(c.reason), std::string::npos) << run.standardError;
         EXPECT_EQ(run.standardError.find("\n\n"), std::string::npos) << run.standardError;
         EXPECT_EQ(run.standardOutput.find("[Cleanup]"), std::string::npos) << run.standardOutput;
+        EXPECT_EQ(run.standardOutput.find("Not Found!") != std::string::npos, std::string(c.file) == "../missing.hlsl")
+            << run.standardOutput;
+        const std::string everything = run.standardOutput + run.standardError;
+        EXPECT_EQ(everything.find_first_of("\x1b\x07"), std::string::npos) << everything;
     }
 }
 
