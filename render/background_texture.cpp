@@ -10,6 +10,7 @@
 
 #include "components/DRAW.h"
 #include "platform/file_read.h"
+#include "render/image_decoder_limit.h"
 #include "render/VulkanBuffers.h"
 #include "render/renderer_systems.h"
 
@@ -37,6 +38,11 @@ bool NotLoaded(const char* path, const std::string& reason, DRAW::TextureData* t
     return false;
 }
 
+bool NotDecoded(const char* path, DRAW::TextureData* texture) {
+    const char* why = stbi_failure_reason();
+    return NotLoaded(path, std::string("cannot be decoded (") + (why ? why : "no reason given") + ")", texture);
+}
+
 }  // namespace
 
 bool LoadImageTexture(entt::registry& registry, entt::entity* entity, const char* path, DRAW::TextureData* texture) {
@@ -47,20 +53,31 @@ bool LoadImageTexture(entt::registry& registry, entt::entity* entity, const char
     const FileRead read = ReadWholeFile(path, file);
     if (read.error != 0) return NotLoaded(path, read.reason, texture);
     if (file.size() > static_cast<std::size_t>(INT_MAX)) return NotLoaded(path, "too large to decode", texture);
+    const auto* bytes = reinterpret_cast<const stbi_uc*>(file.data());
+    const int length = static_cast<int>(file.size());
+    // The size from the header, before the decoder allocates room for every pixel: a few
+    // hundred kilobytes of PNG can claim 20000 by 20000, 1.6 GB decoded.
+    int width = 0;
+    int height = 0;
     int fileChannels = 0;
-    stbi_uc* pixels =
-        stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(file.data()), static_cast<int>(file.size()),
-                              &texture->width, &texture->height, &fileChannels, 4);
-    if (!pixels) {
-        const char* why = stbi_failure_reason();
-        return NotLoaded(path, std::string("cannot be decoded (") + (why ? why : "no reason given") + ")", texture);
-    }
+    if (!stbi_info_from_memory(bytes, length, &width, &height, &fileChannels)) return NotDecoded(path, texture);
     const auto& renderer = registry.get<DRAW::VulkanRenderer>(*entity);
     // An image larger than the device can hold would be handed to Vulkan regardless.
-    if (!ImageFitsDevice(renderer.physicalDevice, texture->width, texture->height)) {
-        stbi_image_free(pixels);
+    if (!ImageFitsDevice(renderer.physicalDevice, width, height)) {
         return NotLoaded(path, "larger than the device can hold", texture);
     }
+    stbi_uc* pixels = nullptr;
+    {
+        // What the PNG decoder grows is its compressed data (at most the file) and the rows it
+        // inflates (at most eight bytes a pixel, four 16-bit channels, and a few bytes a row for
+        // the filter bytes of the interlaced passes), each to twice that as it doubles a buffer
+        // that runs short; and its first buffer is 4 KiB however small the image. A stream
+        // that inflates past that is not the image its header gives.
+        const std::size_t rows = (8 * static_cast<std::size_t>(width) + 4) * static_cast<std::size_t>(height);
+        const ImageDecoderGrowthLimit limit(2 * (file.size() + rows) + 65536);
+        pixels = stbi_load_from_memory(bytes, length, &texture->width, &texture->height, &fileChannels, 4);
+    }
+    if (!pixels) return NotDecoded(path, texture);
 
     VkDevice device = renderer.device;
     const VkDeviceSize byteSize = static_cast<VkDeviceSize>(texture->width) * 4 * texture->height;

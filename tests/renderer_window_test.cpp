@@ -1,10 +1,12 @@
 // The renderer on a real window (Xvfb + lavapipe): frames show the meshes over the clear
 // colour, the draw order and instance records, buffer growth, resize and shutdown.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <stb/stb_image.h>
 
 #include <chrono>
+#include <ctime>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -25,6 +27,7 @@
 #include "render/renderer_systems.h"
 #include "components/DRAW.h"
 #include "support/damaged_fonts.h"
+#include "support/grey_png.h"
 #include "support/private_display.h"
 #include "support/render_harness.h"
 #include "support/text_search.h"
@@ -428,25 +431,88 @@ TEST_F(RendererWindowTest, AnImageWiderThanTheDeviceHoldsCountsAsUndecodable) {
     EXPECT_EQ(texture.channels, 4);
 }
 
+// The largest resident size this process has had so far, in kilobytes.
+long PeakResidentKilobytes() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+double ThreadCpuSeconds() {
+    timespec now{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+// Small files that would decode to far more than they hold: one pixel whose compressed stream
+// goes on for 256 MB more (which the decoder once inflated whole, to load the pixel), and a
+// header that claims 20000 by 20000 (1.6 GB decoded, refused only after that). Each is
+// refused now before it costs the game time or memory. The smaller goes first: a peak only
+// rises, and the larger one's would hide it.
+TEST_F(RendererWindowTest, AnImageThatWouldDecodeToFarMoreThanItsFileIsRefusedWithoutDecodingIt) {
+    RenderHarness harness(Options());
+    const struct {
+        const char* name;
+        std::string png;
+        const char* reason;
+    } cases[] = {
+        {"inflates-past-its-pixel.png", testsupport::BlackGreyPng(1, 1, false, 256u << 20),
+         "cannot be decoded (outofmem)"},
+        {"claims-20000-square.png", testsupport::BlackGreyPng(20000, 20000), "larger than the device can hold"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_LT(c.png.size(), 500u * 1024);
+        const std::string path = (workDir->path() / c.name).string();
+        testsupport::WriteFile(path, c.png);
+        const long peakBefore = PeakResidentKilobytes();
+        const double cpuBefore = ThreadCpuSeconds();
+        DRAW::TextureData texture{};
+        testing::internal::CaptureStdout();
+        entt::entity app = harness.Application();
+        EXPECT_FALSE(LoadImageTexture(harness.Registry(), &app, path.c_str(), &texture));
+        EXPECT_EQ(BackgroundImageLines(testing::internal::GetCapturedStdout()),
+                  std::vector<std::string>{NotLoadedLine(path, c.reason)});
+        EXPECT_LT(ThreadCpuSeconds() - cpuBefore, 0.5);
+        EXPECT_LT(PeakResidentKilobytes() - peakBefore, 64 * 1024);
+        EXPECT_EQ(texture.image, VK_NULL_HANDLE);
+        EXPECT_EQ(texture.textureId, VK_NULL_HANDLE);
+        EXPECT_EQ(texture.width, 0);
+        EXPECT_EQ(texture.height, 0);
+    }
+    harness.Pass();
+}
+
+// Also interlaced: such an image inflates to more than its rows would take uninterlaced, so the
+// decoder grows its buffer for it, and the bound on that growth must leave room for it.
 TEST_F(RendererWindowTest, AGreyscaleImageIsUploadedWithFourChannels) {
     std::vector<unsigned char> grey(256 * 128, 128);
-    const std::string path = (workDir->path() / "grey.png").string();
-    ASSERT_TRUE(stbi_write_png(path.c_str(), 256, 128, 1, grey.data(), 256));
-    RenderHarnessOptions options = Options();
-    options.backgroundImage = path;
-    testing::internal::CaptureStdout();
-    RenderHarness harness(options);
-    EXPECT_EQ(BackgroundImageLines(testing::internal::GetCapturedStdout()), std::vector<std::string>{});
-    const auto& texture = harness.Registry().get<DRAW::TextureData>(harness.Application());
-    EXPECT_NE(texture.textureId, VK_NULL_HANDLE);
-    EXPECT_EQ(texture.width, 256);
-    EXPECT_EQ(texture.height, 128);
-    EXPECT_EQ(texture.channels, 4);
-    VkMemoryRequirements needs{};
-    vkGetBufferMemoryRequirements(harness.Registry().get<DRAW::VulkanRenderer>(harness.Application()).device,
-                                  texture.stagingBuffer, &needs);
-    EXPECT_GE(needs.size, 131072u);
-    harness.Pass();
+    const std::string plain = (workDir->path() / "grey.png").string();
+    ASSERT_TRUE(stbi_write_png(plain.c_str(), 256, 128, 1, grey.data(), 256));
+    const std::string interlaced = (workDir->path() / "interlaced.png").string();
+    testsupport::WriteFile(interlaced, testsupport::BlackGreyPng(1000, 700, true));
+    const struct {
+        std::string path;
+        int width, height;
+    } cases[] = {{plain, 256, 128}, {interlaced, 1000, 700}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        RenderHarnessOptions options = Options();
+        options.backgroundImage = c.path;
+        testing::internal::CaptureStdout();
+        RenderHarness harness(options);
+        EXPECT_EQ(BackgroundImageLines(testing::internal::GetCapturedStdout()), std::vector<std::string>{});
+        const auto& texture = harness.Registry().get<DRAW::TextureData>(harness.Application());
+        EXPECT_NE(texture.textureId, VK_NULL_HANDLE);
+        EXPECT_EQ(texture.width, c.width);
+        EXPECT_EQ(texture.height, c.height);
+        EXPECT_EQ(texture.channels, 4);
+        VkMemoryRequirements needs{};
+        vkGetBufferMemoryRequirements(harness.Registry().get<DRAW::VulkanRenderer>(harness.Application()).device,
+                                      texture.stagingBuffer, &needs);
+        EXPECT_GE(needs.size, 4u * c.width * c.height);
+        harness.Pass();
+    }
 }
 
 TEST_F(RendererWindowTest, ABufferNoMemoryTypeFitsIsNeverAllocated) {

@@ -190,9 +190,11 @@ public:
     // fails the test); true when the window went.
     bool RequestClose(int timeoutSeconds = 30) { return CloseGameWindow(pid_, logs_, timeoutSeconds); }
     bool WaitForExit(std::chrono::seconds timeout, int& status) {
-        ended_ = detail::Wait(pid_, timeout, status);
+        ended_ = detail::Wait(pid_, timeout, status, &peakKilobytes_);
         return ended_;
     }
+    // The game's largest resident size over its run, once it has ended by itself; 0 before.
+    long PeakResidentKilobytes() const { return peakKilobytes_; }
 
     // "Exit" on the main menu: the program ends by itself with status 0 and shuts its renderer
     // down in order.
@@ -226,6 +228,7 @@ private:
     std::string window_;
     pid_t pid_ = -1;
     bool ended_ = false;
+    long peakKilobytes_ = 0;
     std::size_t mark_ = 0;
 };
 

@@ -1,0 +1,68 @@
+// The real game with a background image in its folder that claims more than the device holds,
+// on a display of its own. Its 400 KB once held the start-up for seconds at 2 GB while the whole
+// image was decoded, only to be refused after. Now the header refuses it: the game says so,
+// reaches its menu as soon as with the shipped image, at no more memory, and "Exit" ends it.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "support/driven_game.h"
+#include "support/grey_png.h"
+
+namespace {
+
+struct StartUp {
+    double cpuSecondsAtMenu = 0;
+    long peakResidentKilobytes = 0;
+    std::string output;
+};
+
+// The game from the folder through its splash to the main menu and out by "Exit".
+StartUp ToTheMenuAndOut(const testsupport::GameFolderCopy& folder) {
+    StartUp run;
+    testsupport::DrivenGame game(folder);
+    EXPECT_TRUE(game.FindWindow()) << game.Diagnostics();
+    const testsupport::ScreenLayout layout = game.Layout();
+    EXPECT_GT(layout.W, 0.0f) << game.Diagnostics();
+    // The key is held from the window's first splash frame, so the menu follows the
+    // renderer's start-up, the image's load in it, after a frame or two.
+    EXPECT_TRUE(game.SkipSplash()) << game.Diagnostics();
+    run.cpuSecondsAtMenu = game.CpuSeconds();
+    EXPECT_TRUE(game.ExitFromTheMenu(layout));
+    EXPECT_EQ(game.Errors(), "");
+    run.peakResidentKilobytes = game.PeakResidentKilobytes();
+    run.output = game.Output();
+    return run;
+}
+
+TEST(BackgroundImageBlackBox, AnImageClaimingMoreThanTheDeviceHoldsIsRefusedAndTheMenuComesUpAsUsual) {
+    // A display of its own: keys sent to this window must not land in another test's.
+    testsupport::PrivateDisplay display;
+    ASSERT_FALSE(display.name().empty()) << "Xvfb did not start";
+    ::setenv("DISPLAY", display.name().c_str(), 1);
+
+    const testsupport::GameFolderCopy shipped;
+    const StartUp usual = ToTheMenuAndOut(shipped);
+    if (HasFailure()) return;
+
+    const testsupport::GameFolderCopy bombed;
+    const std::string bomb = testsupport::BlackGreyPng(20000, 20000);
+    ASSERT_LT(bomb.size(), 500u * 1024);
+    testsupport::WriteFile(bombed.root() / "Images/Background.png", bomb);
+    const StartUp refused = ToTheMenuAndOut(bombed);
+    if (HasFailure()) return;
+
+    EXPECT_NE(refused.output.find("\n[VulkanRenderer] Background image \"../Images/Background.png\" could not be "
+                                  "loaded: larger than the device can hold; drawing without a background instead\n"),
+              std::string::npos)
+        << refused.output;
+    // Decoded, the image is 1.6 GB and many seconds of work; the game without it needs less of
+    // both than with its own 512 by 256. The margins are noise, not room for a decode.
+    EXPECT_LT(refused.peakResidentKilobytes, usual.peakResidentKilobytes + 32 * 1024)
+        << "usual " << usual.peakResidentKilobytes << " KB";
+    EXPECT_LT(refused.cpuSecondsAtMenu, usual.cpuSecondsAtMenu + 3.0)
+        << "usual " << usual.cpuSecondsAtMenu << " s";
+}
+
+}  // namespace
