@@ -183,26 +183,27 @@ pid_t AwaitCompiler(pid_t game, std::chrono::seconds within) {
     return -1;
 }
 
-// The shipped pixel shader with a long unrolled loop: well over 64 KB of SPIR-V, more than a
-// pipe holds, so the compiler waits for the game to read it.
-std::string LargeModulePixelShader() {
-    std::string source = testsupport::ReadFile(VEXBANE_SOURCE_DIR "/assets/PixelShader.hlsl");
-    const std::size_t end = source.find("  return float4(saturate(color), 1.0f);");
-    source.insert(end, "  [unroll] for (int q = 0; q < 600; ++q) color.x = sin(color.x * 1.0001f + q);\n");
+// The shipped vertex shader with a long unrolled loop: well over 64 KB of SPIR-V, more than a
+// pipe holds, so the compiler waits for the game to read it. (The shader check then refuses a
+// module that large.)
+std::string LargeModuleVertexShader() {
+    std::string source = testsupport::ReadFile(VEXBANE_SOURCE_DIR "/assets/VertexShader.hlsl");
+    source.insert(source.rfind("  return output;"),
+                  "  [unroll] for (int q = 0; q < 600; ++q) output.sunlit.x = sin(output.sunlit.x * 1.0001f + q);\n");
     return source;
 }
 
 // Stopped while its shaders compile for longer than the compiler's deadline, then continued:
 // the game with its compiler, as Ctrl-Z stops them, or the game alone, while its compiler waits
 // for it to read a large module. The deadline counts the compiler's own work only, so the game
-// goes on to its menu.
-TEST_F(ShaderFilesBlackBox, AStartUpStoppedForLongerThanTheDeadlineGoesOnToItsMenu) {
+// goes on to its menu with the shipped shaders, and the large module reaches the shader check.
+TEST_F(ShaderFilesBlackBox, AStartUpStoppedForLongerThanTheDeadlineGoesOnAsIfItHadNotBeen) {
     const testsupport::PrivateDisplay display;
     UsePrivateDisplay(display);
     for (const bool compilerToo : {true, false}) {
         SCOPED_TRACE(compilerToo ? "the game and its compiler stopped" : "the game alone stopped");
         const testsupport::GameFolderCopy folder;
-        UseShader(folder, ShaderStage::Pixel, LargeModulePixelShader());
+        if (!compilerToo) UseShader(folder, ShaderStage::Vertex, LargeModuleVertexShader());
         testsupport::DrivenGame game(folder);
         const pid_t compiler = AwaitCompiler(game.Pid(), 30s);
         ASSERT_GT(compiler, 0) << "no compiler process" << game.Diagnostics();
@@ -214,13 +215,22 @@ TEST_F(ShaderFilesBlackBox, AStartUpStoppedForLongerThanTheDeadlineGoesOnToItsMe
         if (compilerToo) ::kill(compiler, SIGCONT);
         ::kill(game.Pid(), SIGCONT);
 
-        ASSERT_TRUE(game.FindWindow()) << game.Diagnostics();
-        ASSERT_TRUE(game.SkipSplash()) << game.Diagnostics();
-        ASSERT_TRUE(game.Await("Rendering screen: MAIN_MENU")) << game.Diagnostics();
-        ASSERT_TRUE(game.RequestClose());
         int status = -1;
-        ASSERT_TRUE(game.WaitForExit(60s, status));
-        EXPECT_EQ(status, 0) << game.Diagnostics();
+        if (compilerToo) {
+            ASSERT_TRUE(game.FindWindow()) << game.Diagnostics();
+            ASSERT_TRUE(game.SkipSplash()) << game.Diagnostics();
+            ASSERT_TRUE(game.Await("Rendering screen: MAIN_MENU")) << game.Diagnostics();
+            ASSERT_TRUE(game.RequestClose());
+            ASSERT_TRUE(game.WaitForExit(60s, status));
+            EXPECT_EQ(status, 0) << game.Diagnostics();
+        } else {
+            ASSERT_TRUE(game.WaitForExit(60s, status)) << game.Diagnostics();
+            EXPECT_EQ(status, 1) << game.Diagnostics();
+            const std::string errors = game.Errors();
+            EXPECT_NE(errors.find("Fatal error: vertex shader \"../custom.hlsl\" compiles to "), std::string::npos)
+                << errors;
+            EXPECT_EQ(errors.find("deadline"), std::string::npos) << errors;
+        }
     }
 }
 
