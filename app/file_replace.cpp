@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -25,16 +26,20 @@ std::string TemporaryPrefix(const fs::path& target) { return "." + target.filena
 
 fs::path FolderOf(const fs::path& target) { return target.has_parent_path() ? target.parent_path() : fs::path("."); }
 
-// The file a chain of symbolic links ends at (the path itself when it is no link). A
-// dangling link gives the path the file will be created at.
-int FollowLinks(const fs::path& path, fs::path& target) {
+// The file a chain of symbolic links ends at (the path itself when it is no link), and its
+// type. A dangling link gives the path the file will be created at (file_type::not_found).
+int FollowLinks(const fs::path& path, fs::path& target, fs::file_type& type) {
     target = path;
     for (int hop = 0; hop < kMaxLinksFollowed; ++hop) {
         std::error_code error;
-        if (!fs::is_symlink(fs::symlink_status(target, error))) return 0;
+        const fs::file_status status = fs::symlink_status(target, error);
+        if (!fs::is_symlink(status)) {
+            type = status.type();
+            return 0;
+        }
         const fs::path link = fs::read_symlink(target, error);
         if (error) return error.value();
-        target = link.is_absolute() ? link : FolderOf(target) / link;
+        target = link.is_absolute() ? link : target.parent_path() / link;
     }
     return ELOOP;
 }
@@ -89,15 +94,29 @@ int WriteInPlace(const fs::path& target, const std::string& contents, mode_t mod
     return result;
 }
 
+// What a file of this type is, in words, when a save must leave it alone: renaming over a
+// device, a pipe or a socket replaces the node itself (a link to /dev/null would become a
+// regular file holding the access identifier), and writing into one sends the text wherever
+// it leads. Empty for a regular file, for none at all, and when the type could not be read
+// (the steps that follow then fail with their own reason).
+std::string KindLeftAlone(fs::file_type type) {
+    switch (type) {
+        case fs::file_type::directory: return "a folder";
+        case fs::file_type::character: return "a character device";
+        case fs::file_type::block: return "a block device";
+        case fs::file_type::fifo: return "a named pipe";
+        case fs::file_type::socket: return "a socket";
+        case fs::file_type::unknown: return "a file of unknown type";
+        default: return std::string();
+    }
+}
+
 // Whether a folder's refusal to create the temporary file leaves writing in place as the
 // way out. A full disk does not: writing in place there could cut the old file short.
 bool WorthWritingInPlace(int creationError) { return creationError != ENOSPC && creationError != EDQUOT; }
 
-}  // namespace
-
-int ReplaceFileContents(const std::string& path, const std::string& contents, mode_t mode) {
-    fs::path target;
-    if (const int error = FollowLinks(path, target)) return error;
+// Replaces the regular file at the end of the links, or creates it.
+int ReplaceRegularFile(const fs::path& target, const std::string& contents, mode_t mode) {
     RemoveStaleTemporaries(target);
 
     std::string temporary = (FolderOf(target) / (TemporaryPrefix(target) + "XXXXXX")).string();
@@ -118,4 +137,18 @@ int ReplaceFileContents(const std::string& path, const std::string& contents, mo
     // Closed only now, so the lock covers the copy up to its rename; the data is on disk.
     ::close(fd);
     return result;
+}
+
+}  // namespace
+
+std::string ReplaceFileContents(const std::string& path, const std::string& contents, mode_t mode) {
+    fs::path target;
+    fs::file_type type = fs::file_type::none;
+    if (const int error = FollowLinks(path, target, type)) return std::strerror(error);
+    if (const std::string kind = KindLeftAlone(type); !kind.empty()) {
+        const std::string where = target == path ? "it is " : "it links to " + target.string() + ", ";
+        return where + kind + ", not a regular file";
+    }
+    const int error = ReplaceRegularFile(target, contents, mode);
+    return error == 0 ? std::string() : std::strerror(error);
 }

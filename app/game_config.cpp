@@ -210,9 +210,9 @@ bool SaveIniFileAtomically(const ini::IniFile& document, const std::string& path
     document.WriteIniStream(text);
     // Readable by its owner only: the saved configuration carries the leaderboard access
     // identifier.
-    const int error = ReplaceFileContents(path, text.str(), S_IRUSR | S_IWUSR);
-    if (error != 0) { std::cerr << "[Config] Could not save " << path << ": " << std::strerror(error) << std::endl; }
-    return error == 0;
+    const std::string failure = ReplaceFileContents(path, text.str(), S_IRUSR | S_IWUSR);
+    if (!failure.empty()) std::cerr << "[Config] Could not save " << path << ": " << failure << std::endl;
+    return failure.empty();
 }
 
 GameConfig::GameConfig() {

@@ -125,11 +125,11 @@ bool SaveHighScores(const std::vector<HighScoreEntry>& rows) {
     std::string text;
     for (size_t i = 0; i < count; ++i) text += FormatHighScoreLine(rows[i]) + '\n';
 
-    // Refused at the open or at the write (a full disk): either way the player learns which
-    // file and why.
-    if (const int error = ReplaceFileContents(highScoreFileName, text, S_IRUSR | S_IWUSR | S_IRGRP | S_IROTH)) {
-        std::cout << "[HighScore] ERROR: Could not save " << highScoreFileName << ": " << std::strerror(error)
-                  << std::endl;
+    // Refused at the open, at the write (a full disk) or for what stands there (a device):
+    // either way the player learns which file and why.
+    const std::string failure = ReplaceFileContents(highScoreFileName, text, S_IRUSR | S_IWUSR | S_IRGRP | S_IROTH);
+    if (!failure.empty()) {
+        std::cout << "[HighScore] ERROR: Could not save " << highScoreFileName << ": " << failure << std::endl;
         return false;
     }
     std::cout << "[HighScore] Saved " << count << " high scores" << std::endl;

@@ -143,7 +143,7 @@ TEST(HighScoreFile, AFailedSaveLeavesWhatStandsThereAndReportsTheError) {
     testing::internal::CaptureStdout();
     EXPECT_FALSE(SaveHighScores({{"NEW", 9, 1, 1, "2025-01-02"}}));
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
-              "[HighScore] ERROR: Could not save highscores.dat: Is a directory\n");
+              "[HighScore] ERROR: Could not save highscores.dat: it is a folder, not a regular file\n");
     EXPECT_EQ(TemporaryWorkDir::ReadFile("highscores.dat/kept"), "x");
     EXPECT_EQ(EntriesInWorkingFolder(), 1) << "no temporary file is left behind";
 }

@@ -269,7 +269,7 @@ TEST(ConfigSave, AtomicOwnerOnlyAndFailuresReported) {
     testing::internal::CaptureStderr();
     EXPECT_FALSE(SaveIniFileAtomically(document, folderInTheWay.string()));
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "[Config] Could not save " + folderInTheWay.string() + ": Is a directory\n");
+              "[Config] Could not save " + folderInTheWay.string() + ": it is a folder, not a regular file\n");
     EXPECT_TRUE(fs::is_directory(folderInTheWay));
     EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 2)
         << "no temporary file is left behind";

@@ -1,18 +1,23 @@
 // The real game binary from a private copy of the game folder: the window, the close
-// sequence, the saved configuration, and the ways start-up can fail.
+// sequence and the stop signals, the saved configuration, and the ways start-up can fail.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
 #include <iostream>
+#include <memory>
 #include <sstream>
 
 #include "app/game_config.h"
+#include "support/driven_game.h"
 #include "support/game_process.h"
+#include "support/private_display.h"
 
 namespace fs = std::filesystem;
 using testsupport::GameFolderCopy;
@@ -33,6 +38,14 @@ std::vector<std::string> Lines(const std::string& text) {
 const std::vector<std::string> kCleanupLines{
     "[Cleanup] Starting shutdown sequence...", "[Cleanup] GPU idle confirmed", "[Cleanup] Game grid cleaned",
     "[Cleanup] Destroying renderer...",        "[Cleanup] Renderer destroyed", "[Cleanup] Registry cleared"};
+
+std::vector<std::string> CleanupLines(const std::string& output) {
+    const std::vector<std::string> lines = Lines(output);
+    std::vector<std::string> cleanup;
+    std::copy_if(lines.begin(), lines.end(), std::back_inserter(cleanup),
+                 [](const std::string& line) { return line.rfind("[Cleanup]", 0) == 0; });
+    return cleanup;
+}
 
 // Replaces one "key = value" line of the INI text.
 std::string ReplaceSetting(std::string text, const std::string& key, const std::string& value) {
@@ -59,6 +72,31 @@ std::string Diagnostics(const GameRun& run) {
     return "\n--- stdout ---\n" + run.standardOutput + "\n--- stderr ---\n" + run.standardError;
 }
 
+// The settings as the game saves them when it started on the defaults and nothing changed.
+std::string SavedFromDefaults(const GameFolderCopy& game) {
+    ini::IniFile expected;
+    std::istringstream loaded(ReadFile(game.root() / "defaults.ini"));
+    expected.ParseIniStream(loaded);
+    std::ostringstream text;
+    expected.WriteIniStream(text);
+    return text.str();
+}
+
+// Hang-ups ignored while this lives, so that a game started meanwhile inherits them ignored,
+// as from a launcher such as nohup.
+class HangUpsIgnoredAtLaunch {
+public:
+    HangUpsIgnoredAtLaunch() {
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        ::sigaction(SIGHUP, &ignore, &previous_);
+    }
+    ~HangUpsIgnoredAtLaunch() { ::sigaction(SIGHUP, &previous_, nullptr); }
+
+private:
+    struct sigaction previous_ {};
+};
+
 }  // namespace
 
 TEST(GameProgram, WindowOpensAtConfiguredSizeAndClosesInOrder) {
@@ -81,10 +119,7 @@ TEST(GameProgram, WindowOpensAtConfiguredSizeAndClosesInOrder) {
     EXPECT_EQ(run.windowSize, "640x480");
 
     const std::vector<std::string> lines = Lines(run.standardOutput);
-    std::vector<std::string> cleanup;
-    std::copy_if(lines.begin(), lines.end(), std::back_inserter(cleanup),
-                 [](const std::string& line) { return line.rfind("[Cleanup]", 0) == 0; });
-    EXPECT_EQ(cleanup, kCleanupLines) << Diagnostics(run);
+    EXPECT_EQ(CleanupLines(run.standardOutput), kCleanupLines) << Diagnostics(run);
     const auto start = std::find(lines.begin(), lines.end(), kCleanupLines[0]);
     ASSERT_NE(start, lines.end());
     ASSERT_NE(start, lines.begin());
@@ -95,12 +130,7 @@ TEST(GameProgram, WindowOpensAtConfiguredSizeAndClosesInOrder) {
     EXPECT_EQ(*(destroying + 1), kCleanupLines[4]);
     EXPECT_EQ(lines.back(), kCleanupLines[5]) << "nothing is written after the registry is cleared";
 
-    ini::IniFile expected;
-    std::istringstream loaded(settings);
-    expected.ParseIniStream(loaded);
-    std::ostringstream expectedText;
-    expected.WriteIniStream(expectedText);
-    EXPECT_EQ(ReadFile(saved), expectedText.str());
+    EXPECT_EQ(ReadFile(saved), SavedFromDefaults(game));
     struct stat info {};
     ASSERT_EQ(::stat(saved.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u) << "the saved settings carry the access identifier";
@@ -194,4 +224,80 @@ TEST(GameProgram, StartUpErrorsEndWithTheirFatalLineWithoutShutdownOrSave) {
         EXPECT_EQ(run.standardOutput.find("[Cleanup]"), std::string::npos) << Diagnostics(run);
         EXPECT_FALSE(fs::exists(game.root() / "saved.ini")) << "a failed run must not save";
     }
+}
+
+// A player who wants no settings kept links them to a null device. The game starts on the
+// defaults (the device is older) and, at its end, leaves the device a device and says why it
+// saved nothing.
+TEST(GameProgram, SettingsLinkedToADeviceLeaveTheDeviceAsItWas) {
+    if (!testsupport::HasDisplay()) GTEST_SKIP() << "needs DISPLAY (scripts/test starts Xvfb)";
+    GameFolderCopy game;
+    const fs::path device = game.root() / "null";
+    if (::mknod(device.c_str(), S_IFCHR | 0666, ::makedev(1, 3)) != 0) {
+        ASSERT_EQ(errno, EPERM);
+        GTEST_SKIP() << "needs root to make a device node";
+    }
+    fs::create_symlink("null", game.root() / "saved.ini");
+    MakeOlderThanDefaults(game, device);
+
+    const GameRun run = RunGame(game, /*closeWindow=*/true);
+    ASSERT_TRUE(run.exited) << Diagnostics(run);
+    EXPECT_EQ(run.exitStatus, 0) << Diagnostics(run);
+    EXPECT_NE(
+        run.standardError.find(
+            "[Config] Could not save ../saved.ini: it links to ../null, a character device, not a regular file\n"),
+        std::string::npos)
+        << Diagnostics(run);
+    struct stat info {};
+    ASSERT_EQ(::lstat(device.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISCHR(info.st_mode));
+    EXPECT_EQ(info.st_rdev, ::makedev(1, 3));
+    EXPECT_EQ(fs::read_symlink(game.root() / "saved.ini"), "null");
+    for (const auto& entry : fs::directory_iterator(game.root())) {
+        EXPECT_EQ(entry.path().filename().string().rfind(".null.tmp-", 0), std::string::npos) << entry.path();
+    }
+}
+
+// A stop signal at the menu ends the game in order, with its settings saved: SIGTERM and
+// SIGINT, and the hang-up a terminal sends when it closes.
+TEST(GameProgram, AStopSignalAtTheMenuSavesTheSettings) {
+    const testsupport::PrivateDisplay display;
+    testsupport::UsePrivateDisplay(display);
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(::strsignal(signal));
+        const GameFolderCopy folder;
+        testsupport::DrivenGame game(folder);
+        ASSERT_TRUE(game.FindWindow()) << game.Diagnostics();
+        ASSERT_TRUE(game.SkipSplash()) << game.Diagnostics();
+        ASSERT_EQ(::kill(game.Pid(), signal), 0);
+        int status = -1;
+        ASSERT_TRUE(game.WaitForExit(std::chrono::seconds(30), status)) << game.Diagnostics();
+        EXPECT_EQ(status, 0) << game.Diagnostics();
+        EXPECT_EQ(CleanupLines(game.Output()), kCleanupLines) << game.Diagnostics();
+        EXPECT_EQ(ReadFile(folder.root() / "saved.ini"), SavedFromDefaults(folder)) << game.Diagnostics();
+    }
+}
+
+// Started with hang-ups ignored (nohup), the game keeps ignoring them: it draws on, and a
+// SIGTERM still ends it with its settings saved.
+TEST(GameProgram, AHangUpIgnoredAtLaunchLeavesTheGameRunning) {
+    const testsupport::PrivateDisplay display;
+    testsupport::UsePrivateDisplay(display);
+    const GameFolderCopy folder;
+    std::unique_ptr<testsupport::DrivenGame> started;
+    {
+        const HangUpsIgnoredAtLaunch ignored;
+        started = std::make_unique<testsupport::DrivenGame>(folder);
+    }
+    testsupport::DrivenGame& game = *started;
+    ASSERT_TRUE(game.FindWindow()) << game.Diagnostics();
+    ASSERT_TRUE(game.SkipSplash()) << game.Diagnostics();
+    ASSERT_EQ(::kill(game.Pid(), SIGHUP), 0);
+    EXPECT_TRUE(game.AwaitFrames(30, "MAIN_MENU")) << game.Diagnostics();
+    EXPECT_FALSE(fs::exists(folder.root() / "saved.ini"));
+    ASSERT_EQ(::kill(game.Pid(), SIGTERM), 0);
+    int status = -1;
+    ASSERT_TRUE(game.WaitForExit(std::chrono::seconds(30), status)) << game.Diagnostics();
+    EXPECT_EQ(status, 0) << game.Diagnostics();
+    EXPECT_EQ(ReadFile(folder.root() / "saved.ini"), SavedFromDefaults(folder)) << game.Diagnostics();
 }

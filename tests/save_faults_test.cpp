@@ -1,10 +1,13 @@
 // The two files the game writes, "highscores.dat" and "../saved.ini", under faults injected
 // into a probe that runs the game's own saves: a disk that fills up, a process killed in
-// the middle of a save, a folder that takes no new file, a file that cannot be read.
+// the middle of a save, a folder that takes no new file, a file that cannot be read; and
+// both behind links, to a file or to what is none.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,7 +15,10 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <iostream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "app/game_config.h"
@@ -240,4 +246,66 @@ TEST(SaveLinks, ALinkedFileIsReplacedBehindItsLink) {
     EXPECT_EQ(ReadFile("elsewhere/highscores.dat"), "NEW|9|1|1|2025-01-02\n");
     EXPECT_EQ(ReadFile("elsewhere/saved.ini"), "[Window]\nwidth=1024\n");
     EXPECT_EQ(Names("elsewhere"), (std::vector<std::string>{"highscores.dat", "saved.ini"}));
+
+    // A link to a file not yet there makes it.
+    fs::remove("elsewhere/saved.ini");
+    EXPECT_TRUE(SaveIniFileAtomically(settings, "saved.ini"));
+    EXPECT_TRUE(fs::is_symlink("saved.ini"));
+    EXPECT_EQ(ReadFile("elsewhere/saved.ini"), "[Window]\nwidth=1024\n");
+}
+
+// People link a file they do not want kept to a null device; a pipe or a folder can stand at
+// the end of a link by mistake. Neither save replaces such a node or writes into it, and
+// each says what stands there.
+TEST(SaveLinks, ALinkToADevicePipeOrFolderLeavesItAsItWas) {
+    struct Case {
+        const char* kind;
+        std::function<int(const char*)> make;  // 0 when made, else the errno value
+    };
+    const Case cases[] = {
+        {"a character device",
+         [](const char* path) { return ::mknod(path, S_IFCHR | 0666, ::makedev(1, 3)) == 0 ? 0 : errno; }},
+        {"a named pipe", [](const char* path) { return ::mkfifo(path, 0600) == 0 ? 0 : errno; }},
+        {"a folder", [](const char* path) { return ::mkdir(path, 0700) == 0 ? 0 : errno; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        TempFolder folder;
+        const testsupport::WorkingFolderScope inFolder(folder.path());
+        fs::create_directories("elsewhere");
+        if (const int error = c.make("elsewhere/node")) {
+            // Device nodes can be made by root only.
+            ASSERT_EQ(error, EPERM);
+            std::cout << "skipped (needs root to make a device node): " << c.kind << std::endl;
+            continue;
+        }
+        fs::create_symlink("elsewhere/node", "highscores.dat");
+        const fs::path absolute = fs::absolute("elsewhere/node");
+        fs::create_symlink(absolute, "saved.ini");
+        const auto identity = [] {
+            struct stat info {};
+            EXPECT_EQ(::lstat("elsewhere/node", &info), 0);
+            return std::make_tuple(info.st_ino, info.st_mode, info.st_rdev, info.st_size, info.st_mtim.tv_sec,
+                                   info.st_mtim.tv_nsec);
+        };
+        const auto before = identity();
+
+        testing::internal::CaptureStdout();
+        EXPECT_FALSE(SaveHighScores({{"NEW", 9, 1, 1, "2025-01-02"}}));
+        const std::string reason = std::string(c.kind) + ", not a regular file\n";
+        EXPECT_EQ(testing::internal::GetCapturedStdout(),
+                  "[HighScore] ERROR: Could not save highscores.dat: it links to elsewhere/node, " + reason);
+        ini::IniFile settings;
+        settings["Window"]["width"] = "1024";
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(SaveIniFileAtomically(settings, "saved.ini"));
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  "[Config] Could not save saved.ini: it links to " + absolute.string() + ", " + reason);
+
+        EXPECT_EQ(identity(), before);
+        EXPECT_TRUE(fs::is_symlink("highscores.dat"));
+        EXPECT_TRUE(fs::is_symlink("saved.ini"));
+        EXPECT_EQ(Names("elsewhere"), std::vector<std::string>{"node"}) << "no temporary file is left behind";
+        if (fs::is_directory("elsewhere/node")) { EXPECT_TRUE(fs::is_empty("elsewhere/node")); }
+    }
 }

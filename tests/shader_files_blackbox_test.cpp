@@ -56,15 +56,9 @@ protected:
     }
 };
 
-// The window is found by its title: a display of the test's own keeps other tests' games out.
-void UsePrivateDisplay(const testsupport::PrivateDisplay& display) {
-    ASSERT_FALSE(display.name().empty()) << "Xvfb did not start";
-    ::setenv("DISPLAY", display.name().c_str(), 1);
-}
-
 TEST_F(ShaderFilesBlackBox, APixelShaderOfHlslPackedValuesReachesAGameUnderTheValidationLayer) {
     const testsupport::PrivateDisplay display;
-    UsePrivateDisplay(display);
+    testsupport::UsePrivateDisplay(display);
     ::setenv("VK_INSTANCE_LAYERS", "VK_LAYER_KHRONOS_validation", 1);
     const testsupport::GameFolderCopy folder;
     UseShader(folder, ShaderStage::Pixel, testsupport::kHlslPackedPixelShader);
@@ -137,16 +131,16 @@ TEST_F(ShaderFilesBlackBox, ARunawayShaderStopsTheGameAtTheCompilersLimitWithThe
     }
 }
 
-// Ended while it compiles, by a stop request (which ends the game within a second or two) or
-// by SIGKILL: the compiler does not outlive the game either way.
+// Ended while it compiles, by a stop request (SIGTERM, SIGINT or a hang-up, which end the
+// game within a second or two) or by SIGKILL: the compiler does not outlive the game either way.
 TEST_F(ShaderFilesBlackBox, AGameEndedWhileItsShadersCompileLeavesNoCompilerRunning) {
     const testsupport::PrivateDisplay display;
-    UsePrivateDisplay(display);
+    testsupport::UsePrivateDisplay(display);
     struct Case {
         int signal;
         int status;
     };
-    for (const Case& c : {Case{SIGTERM, 0}, Case{SIGINT, 0}, Case{SIGKILL, 128 + SIGKILL}}) {
+    for (const Case& c : {Case{SIGTERM, 0}, Case{SIGINT, 0}, Case{SIGHUP, 0}, Case{SIGKILL, 128 + SIGKILL}}) {
         SCOPED_TRACE(::strsignal(c.signal));
         const testsupport::GameFolderCopy folder;
         UseShader(folder, ShaderStage::Pixel, testsupport::RunawayShaderSource(false));

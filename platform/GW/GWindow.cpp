@@ -1,6 +1,9 @@
 #include "GW/GWindow.h"
 
+#include <signal.h>
+
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <iostream>
@@ -86,6 +89,35 @@ void Dispatch(const SDL_Event& event) {
     auto found = OpenWindows().find(windowId);
     if (found == OpenWindows().end()) return;
     if (auto state = found->second.lock()) Deliver(*state, event);
+}
+
+// A hang-up (the terminal closed) is a stop request like SIGTERM and SIGINT, which SDL's own
+// handlers turn into a quit event when its events start: the settings are saved on the way
+// out. SDL's handler takes those two only, and nothing but a flag may be set in a handler;
+// the pumps below turn the flag into the quit event.
+std::atomic<bool> hangUpPending{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
+
+extern "C" void NoteHangUp(int) { hangUpPending.store(true); }
+
+// Installed beside SDL's handlers, once. A hang-up the game was started to ignore (nohup)
+// stays ignored, as SDL leaves an ignored SIGTERM or SIGINT.
+void TakeHangUpAsStopRequest() {
+    struct sigaction current {};
+    if (::sigaction(SIGHUP, nullptr, &current) != 0 || current.sa_handler != SIG_DFL) return;
+    struct sigaction action {};
+    action.sa_handler = NoteHangUp;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(SIGHUP, &action, nullptr);
+}
+
+// Queues the quit event of a hang-up that came since the last pump.
+void SendPendingHangUp() {
+    if (!hangUpPending.exchange(false)) return;
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    SDL_PushEvent(&quit);
 }
 
 // Waits for the next event, at most until the deadline, and hands it on.
@@ -175,6 +207,7 @@ GReturn GWindow::Init(int x, int y, int width, int height, GWindowStyle style) {
         return fail(std::string("SDL video could not start: ") + SDL_GetError());
     }
     state->videoStarted = true;
+    TakeHangUpAsStopRequest();
     // Otherwise the window would be made off screen and fail later for want of Vulkan, with
     // a message that never names the display.
     if (const std::string missing = MissingDisplay(); !missing.empty()) {
@@ -222,6 +255,7 @@ GReturn GWindow::PumpMessages() {
     if (state->NothingToShow()) WaitForEvent(state->lastPump + kFramePeriod);
     state->lastPump = std::chrono::steady_clock::now();
 
+    SendPendingHangUp();
     SDL_Event event;
     while (SDL_PollEvent(&event)) Dispatch(event);
 
@@ -294,6 +328,7 @@ void GWindow::SimulateClientSize(unsigned int width, unsigned int height) {
 bool StopRequested() {
     // SDL's signal handler only marks the quit; pumping sends it.
     SDL_PumpEvents();
+    SendPendingHangUp();
     return SDL_HasEvent(SDL_QUIT) == SDL_TRUE;
 }
 

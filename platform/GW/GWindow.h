@@ -23,8 +23,9 @@ inline constexpr std::chrono::nanoseconds kFramePeriod{1000000000LL / 60};
 inline constexpr int kSmallestWindowSide = 1;
 inline constexpr int kLargestWindowSide = 16384;
 
-// Whether the game was asked to stop (SIGTERM or SIGINT, which SDL turns into a quit event)
-// while it is busy outside its main loop. The quit event stays queued for the loop.
+// Whether the game was asked to stop (SIGTERM, SIGINT or SIGHUP, which the window's events
+// turn into a quit event) while it is busy outside its main loop. The quit event stays
+// queued for the loop.
 bool StopRequested();
 
 enum class GWindowStyle : int {

@@ -1,6 +1,7 @@
 #pragma once
 // An X display of the test's own: an Xvfb server for the length of a test, so the windows,
 // keyboard focus and pointer of tests running side by side never meet this test's input.
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -76,6 +77,13 @@ private:
     pid_t pid_ = -1;
     std::string name_;
 };
+
+// Makes the display the one that the games this test starts open their windows on, where a
+// window found by its title can only be theirs.
+inline void UsePrivateDisplay(const PrivateDisplay& display) {
+    ASSERT_FALSE(display.name().empty()) << "Xvfb did not start";
+    ::setenv("DISPLAY", display.name().c_str(), 1);
+}
 
 // Drives windows on the display DISPLAY names, as a person would: keys and buttons through
 // xdotool (focus, then the XTEST extension), pictures through ImageMagick's import.
