@@ -106,6 +106,15 @@ TEST_F(ShaderFilesBlackBox, ARunawayShaderStopsTheGameAtTheCompilersLimitWithThe
 #else
     const bool sanitized = std::getenv("VEXBANE_SHADER_GAME_DIR") != nullptr;
 #endif
+    // The cap is on what the compiler grows past what it shares with the game it was forked
+    // from. The game is no larger at the fork than when it stops on a shader that does not
+    // compile, a little later.
+    const testsupport::GameFolderCopy stopping(staged);
+    UseShader(stopping, ShaderStage::Pixel, "float4 main( : SV_TARGET { return 1; }\n");
+    const testsupport::GameRun stopped = testsupport::RunGame(stopping, /*closeWindow=*/false, true, 240s);
+    ASSERT_TRUE(stopped.exited);
+    ASSERT_EQ(stopped.exitStatus, 1) << stopped.standardError;
+    const std::size_t gameAtTheFork = static_cast<std::size_t>(stopped.peakResidentKilobytes) * 1024;
     struct Case {
         bool growing;
         const char* limit;
@@ -127,7 +136,7 @@ TEST_F(ShaderFilesBlackBox, ARunawayShaderStopsTheGameAtTheCompilersLimitWithThe
         // deadline, and a little for the game's own start and end, whatever else the machine
         // runs meanwhile.
         EXPECT_LT(run.cpuSeconds, std::chrono::duration<double>(kShaderCompileDeadline + 10s).count());
-        EXPECT_LT(static_cast<std::size_t>(run.peakResidentKilobytes) * 1024, kShaderCompilerMemoryCap);
+        EXPECT_LT(static_cast<std::size_t>(run.peakResidentKilobytes) * 1024, gameAtTheFork + kShaderCompilerMemoryCap);
     }
 }
 
