@@ -228,6 +228,8 @@ void InitVulkanRenderer(entt::registry& registry, entt::entity entity) {
         const std::string& path = misfit->stage == ShaderStage::Vertex ? settings.vertexShader : settings.pixelShader;
         StopWithFatalError(ShaderName(misfit->stage, path) + " " + misfit->reason);
     }
+    DropUnrollRequests(vertexWords);
+    DropUnrollRequests(pixelWords);
     renderer.vertexShader = CreateShaderModule(renderer.device, vertexWords);
     renderer.fragmentShader = CreateShaderModule(renderer.device, pixelWords);
 

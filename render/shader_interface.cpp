@@ -614,3 +614,17 @@ std::optional<ShaderMisfit> FindShaderMisfit(const std::vector<uint32_t>& vertex
     if (!reason.empty()) return ShaderMisfit{ShaderStage::Pixel, reason};
     return std::nullopt;
 }
+
+void DropUnrollRequests(std::vector<uint32_t>& words) {
+    constexpr size_t kHeaderWords = 5;
+    // OpLoopMerge: the merge block, the continue target, then the loop controls. Unroll has no
+    // operand of its own, so the words that follow stay the other controls' operands.
+    constexpr uint32_t kLoopControlWord = 3;
+    for (size_t at = kHeaderWords; at < words.size();) {
+        const uint32_t count = words[at] >> 16;
+        if (count == 0 || count > words.size() - at) return;
+        if ((words[at] & 0xffff) == SpvOpLoopMerge && count > kLoopControlWord)
+            words[at + kLoopControlWord] &= ~uint32_t{SpvLoopControlUnrollMask};
+        at += count;
+    }
+}

@@ -35,3 +35,12 @@ constexpr uint64_t kMaxShaderVariableBytes = 2 * 1024;
 std::optional<ShaderMisfit> FindShaderMisfit(const std::vector<uint32_t>& vertexWords,
                                              const std::vector<uint32_t>& pixelWords,
                                              const VkPhysicalDeviceLimits& limits);
+
+// An unroll request is a hint, which the compiler has already taken where it could: a loop
+// still in the module is one it left rolled (one that exits early, or whose count it cannot
+// know), and lavapipe would unroll it fully while it builds the pipeline, inside the game,
+// without bound: a 100,000-step loop overflows the driver's stack or holds start-up with 800 MB
+// more, a 4,096-step ray march holds start-up for minutes. Clears that request, and only it, in
+// each loop of a module the check has let through, so the driver treats such a loop as any
+// other; what the loop computes does not change.
+void DropUnrollRequests(std::vector<uint32_t>& words);

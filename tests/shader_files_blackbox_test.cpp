@@ -140,6 +140,42 @@ TEST_F(ShaderFilesBlackBox, ARunawayShaderStopsTheGameAtTheCompilersLimitWithThe
     }
 }
 
+// The game from the folder through its splash to the main menu, closed there: the processor
+// time it took to reach the menu, or -1 when it did not come.
+double CpuSecondsToTheMenu(const testsupport::GameFolderCopy& folder) {
+    testsupport::DrivenGame game(folder);
+    if (!game.FindWindow() || !game.SkipSplash()) {
+        ADD_FAILURE() << "no menu" << game.Diagnostics();
+        return -1;
+    }
+    const double cpu = game.CpuSeconds();
+    EXPECT_TRUE(game.RequestClose());
+    int status = -1;
+    EXPECT_TRUE(game.WaitForExit(60s, status));
+    EXPECT_EQ(status, 0) << game.Diagnostics();
+    EXPECT_EQ(game.Errors(), "");
+    return cpu;
+}
+
+// Loops that exit early pass every cap with their unroll request, which the driver once carried
+// out in full inside the game: the first overflowed its stack, the second held the start-up for
+// minutes. Each now reaches the menu for about the processor time the shipped pair takes.
+TEST_F(ShaderFilesBlackBox, AnUnrollRequestOnALoopThatExitsEarlyDoesNotHoldTheStartUp) {
+    const testsupport::PrivateDisplay display;
+    testsupport::UsePrivateDisplay(display);
+    const double shipped = CpuSecondsToTheMenu(testsupport::GameFolderCopy());
+    ASSERT_GT(shipped, 0);
+    const std::string rayMarch = testsupport::RayMarchPixelShader(4096);
+    for (const char* source : {testsupport::kEarlyExitUnrollPixelShader, rayMarch.c_str()}) {
+        SCOPED_TRACE(source);
+        const testsupport::GameFolderCopy folder;
+        UseShader(folder, ShaderStage::Pixel, source);
+        const double cpu = CpuSecondsToTheMenu(folder);
+        EXPECT_GT(cpu, 0);
+        EXPECT_LT(cpu, shipped + 3.0) << "the shipped pair: " << shipped << " s";
+    }
+}
+
 // Ended while it compiles, by a stop request (SIGTERM, SIGINT or a hang-up, which end the
 // game within a second or two) or by SIGKILL: the compiler does not outlive the game either way.
 TEST_F(ShaderFilesBlackBox, AGameEndedWhileItsShadersCompileLeavesNoCompilerRunning) {

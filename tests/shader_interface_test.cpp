@@ -2,7 +2,9 @@
 // compiles its shaders: the shipped pair fits, and each kind of misfit is turned away with a
 // reason naming what does not fit (before a driver would crash on it or draw nothing).
 #include <gtest/gtest.h>
+#include <spirv_cross/spirv.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -252,6 +254,73 @@ TEST(ShaderInterface, WordsThatAreNoModuleOfTheirStageAreTurnedAway) {
         ASSERT_TRUE(misfit.has_value());
         EXPECT_EQ(misfit->stage, ShaderStage::Pixel);
         EXPECT_EQ(misfit->reason.rfind("is not a valid SPIR-V module", 0), 0u) << misfit->reason;
+    }
+}
+
+// Where each loop's controls stand in the module: the word after the merge block and the
+// continue target of each OpLoopMerge.
+std::vector<std::size_t> LoopControlWords(const std::vector<uint32_t>& words) {
+    std::vector<std::size_t> found;
+    for (std::size_t at = 5; at < words.size() && (words[at] >> 16) != 0; at += words[at] >> 16) {
+        if ((words[at] & 0xffff) == SpvOpLoopMerge) found.push_back(at + 3);
+    }
+    return found;
+}
+
+// The compiler unrolls an [unroll] loop it can count through, and leaves one that exits early
+// rolled with the request, which the driver would then carry out in full. The request goes;
+// the other controls and their operands, and every other word, stay, and the module still
+// passes the check.
+TEST(ShaderInterface, AnUnrollRequestLeftOnALoopIsDroppedAndTheRestOfTheModuleKept) {
+    const std::vector<uint32_t> compiled = Compiled(
+        "float4 main(float4 at : SV_POSITION) : SV_TARGET { float x = at.x;\n"
+        "  [unroll] for (int i = 0; i < 100; ++i) { if (x > 50) break; x = x * 1.5f + 1; }\n"
+        "  [loop] for (int j = 0; j < 100; ++j) x = sin(x);\n"
+        "  for (int k = 0; k < int(at.y); ++k) x += 1;\n"
+        "  return x; }\n",
+        ShaderStage::Pixel);
+    const std::vector<std::size_t> controls = LoopControlWords(compiled);
+    ASSERT_EQ(controls.size(), 3u);
+    // The first loop also with a dependency length, whose operand follows the controls (in a
+    // module of SPIR-V 1.1, which has them).
+    std::vector<uint32_t> withOperand = compiled;
+    withOperand[1] = 0x00010100;
+    withOperand[controls[0]] |= SpvLoopControlDependencyLengthMask;
+    withOperand.insert(withOperand.begin() + static_cast<std::ptrdiff_t>(controls[0]) + 1, 4);
+    withOperand[controls[0] - 3] += 1 << 16;
+    struct Case {
+        const char* what;
+        std::vector<uint32_t> words;
+        std::vector<uint32_t> before, after;
+    };
+    const Case cases[] = {
+        {"as compiled", compiled,
+         {SpvLoopControlUnrollMask, SpvLoopControlDontUnrollMask, SpvLoopControlMaskNone},
+         {SpvLoopControlMaskNone, SpvLoopControlDontUnrollMask, SpvLoopControlMaskNone}},
+        {"with an operand after the request", withOperand,
+         {SpvLoopControlUnrollMask | SpvLoopControlDependencyLengthMask, SpvLoopControlDontUnrollMask,
+          SpvLoopControlMaskNone},
+         {SpvLoopControlDependencyLengthMask, SpvLoopControlDontUnrollMask, SpvLoopControlMaskNone}},
+    };
+    const std::vector<uint32_t> vertex = Compiled(ShippedSource(ShaderStage::Vertex), ShaderStage::Vertex);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<std::size_t> at = LoopControlWords(c.words);
+        ASSERT_EQ(at.size(), c.before.size());
+        for (std::size_t loop = 0; loop < at.size(); ++loop) EXPECT_EQ(c.words[at[loop]], c.before[loop]);
+        const std::optional<ShaderMisfit> given = FindShaderMisfit(vertex, c.words, testsupport::RequiredDeviceLimits());
+        ASSERT_FALSE(given.has_value()) << given->reason;
+
+        std::vector<uint32_t> edited = c.words;
+        DropUnrollRequests(edited);
+        ASSERT_EQ(edited.size(), c.words.size());
+        for (std::size_t word = 0; word < edited.size(); ++word) {
+            const auto loop = std::find(at.begin(), at.end(), word);
+            const uint32_t expected = loop == at.end() ? c.words[word] : c.after[loop - at.begin()];
+            EXPECT_EQ(edited[word], expected) << "word " << word;
+        }
+        const std::optional<ShaderMisfit> misfit = FindShaderMisfit(vertex, edited, testsupport::RequiredDeviceLimits());
+        EXPECT_FALSE(misfit.has_value()) << misfit->reason;
     }
 }
 

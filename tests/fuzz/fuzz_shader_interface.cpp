@@ -2,7 +2,8 @@
 // source, compiled for the stage the first byte picks (even: vertex, odd: pixel), and what
 // compiles is checked with the shipped shader of the other stage. Nothing may read outside a
 // module; a source that does not compile (the compiler crashing on it included) and a misfit
-// always say why, and the shipped vertex shader never takes the blame for a fuzzed pixel shader.
+// always say why, the shipped vertex shader never takes the blame for a fuzzed pixel shader, and
+// what fits still fits once the game has dropped its loops' unroll requests.
 #include <cstddef>
 #include <cstdint>
 #include <fstream>
@@ -41,12 +42,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     static const VkPhysicalDeviceLimits limits = testsupport::RequiredDeviceLimits();
-    const std::optional<ShaderMisfit> misfit = stage == ShaderStage::Vertex
-                                                   ? FindShaderMisfit(compiled.words, shippedPixel, limits)
-                                                   : FindShaderMisfit(shippedVertex, compiled.words, limits);
+    const auto check = [&](const std::vector<uint32_t>& words) {
+        return stage == ShaderStage::Vertex ? FindShaderMisfit(words, shippedPixel, limits)
+                                            : FindShaderMisfit(shippedVertex, words, limits);
+    };
+    const std::optional<ShaderMisfit> misfit = check(compiled.words);
     if (misfit) {
         FUZZ_CHECK(!misfit->reason.empty());
         FUZZ_CHECK(stage == ShaderStage::Vertex || misfit->stage == ShaderStage::Pixel);
+        return 0;
     }
+    // What fits reaches the driver with its loops' unroll requests dropped, and fits still.
+    std::vector<uint32_t> edited = compiled.words;
+    DropUnrollRequests(edited);
+    FUZZ_CHECK(!check(edited));
     return 0;
 }

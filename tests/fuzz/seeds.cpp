@@ -184,8 +184,8 @@ std::vector<Bytes> FontSeeds(const fs::path& menuFontPath, const fs::path& cffFo
             Bytes(small.begin(), small.begin() + static_cast<std::ptrdiff_t>(small.size() / 2))};
 }
 
-// A stage byte (even: vertex, odd: pixel), then HLSL source: the shipped shaders, and a few
-// that compile but do not fit.
+// A stage byte (even: vertex, odd: pixel), then HLSL source: the shipped shaders, one whose
+// loops keep their controls through the compiler, and a few that compile but do not fit.
 std::vector<Bytes> ShaderSeeds() {
     auto shipped = [](const char* file) {
         std::ifstream in(fs::path(VEXBANE_ASSETS_DIR) / file, std::ios::binary);
@@ -195,6 +195,9 @@ std::vector<Bytes> ShaderSeeds() {
     return {
         FromText(vertex + shipped("VertexShader.hlsl")),
         FromText(pixel + shipped("PixelShader.hlsl")),
+        FromText(pixel + std::string("float4 main(float4 p : SV_POSITION) : SV_TARGET { float x = p.x;\n"
+                                     "  [unroll] for (int i = 0; i < 99; ++i) { if (x > 9) break; x += 1; }\n"
+                                     "  [loop] for (int j = 0; j < 9; ++j) x = sin(x); return x; }\n")),
         FromText(pixel +
                  std::string("[[vk::binding(0, 3)]] Texture2D t;\n[[vk::binding(1, 3)]] SamplerState s;\n"
                              "float4 main(float4 p : SV_POSITION) : SV_TARGET { return t.Sample(s, p.xy); }\n")),

@@ -2,6 +2,7 @@
 // Shaders of one stage that fit the pipeline together with the shipped shader of the other
 // stage: the shader check lets them through, so the validation layer must take them without a
 // word too.
+#include <string>
 #include <vector>
 
 #include "render/pipeline_layout.h"
@@ -14,6 +15,22 @@ constexpr const char* kHlslPackedPixelShader =
     "[[vk::binding(0, 0)]] cbuffer S { float a; float3 b; float2 c; float3x3 m; float e[2]; };\n"
     "float4 main() : SV_TARGET { return float4(b * a, c.x) + float4(m[1], e[1] + c.y); }\n";
 
+// A ray march towards a box and a sphere, unroll requested; it leaves the loop when it meets
+// them, so the compiler keeps it a loop.
+inline std::string RayMarchPixelShader(int steps) {
+    return "float sdBox(float3 p, float3 b) { float3 q = abs(p) - b;\n"
+           "  return length(max(q, 0.0f)) + min(max(q.x, max(q.y, q.z)), 0.0f); }\n"
+           "float sdScene(float3 p) {\n"
+           "  return min(sdBox(p - float3(0.5f, 0, 3), 0.3f), length(p - float3(-0.5f, 0, 3)) - 0.4f); }\n"
+           "float4 main(float4 at : SV_POSITION) : SV_TARGET {\n"
+           "  float3 p = 0; float3 dir = normalize(float3(at.xy / 640 - 1, 1)); float glow = 0;\n"
+           "  [unroll] for (int i = 0; i < " +
+           std::to_string(steps) +
+           "; ++i) {\n"
+           "    float d = sdScene(p); if (d < 0.001f) break; glow += 0.002f / (0.01f + d); p += d * dir; }\n"
+           "  return float4(glow, 0, 0, 1); }\n";
+}
+
 struct FittingShader {
     const char* what;
     ShaderStage stage;
@@ -21,6 +38,7 @@ struct FittingShader {
 };
 
 inline const std::vector<FittingShader>& FittingShaders() {
+    static const std::string shortRayMarch = RayMarchPixelShader(64);
     static const std::vector<FittingShader> shaders = {
         // Reads one attribute, binds nothing, writes only the position and what the pixel shader
         // reads.
@@ -55,6 +73,7 @@ inline const std::vector<FittingShader>& FittingShaders() {
          "  Out o = (Out)0; o.p = float4(position, 1); o.p.w += big[id % 500] * 0.0001f;\n"
          "  [unroll] for (int q = 0; q < 150; ++q) o.p.x = sin(o.p.x * 1.0001f + q);\n"
          "  return o; }\n"},
+        {"a pixel shader of a short ray march, unroll requested", ShaderStage::Pixel, shortRayMarch.c_str()},
         // Reads the first components of what the vertex shader writes, and a smaller scene block.
         {"a pixel shader of a prefix", ShaderStage::Pixel,
          "[[vk::binding(0, 0)]] cbuffer Scene { float4 sunDirection; };\n"

@@ -20,6 +20,15 @@ constexpr const char* kLocalArrayPixelShader =
     "  [loop] for (int i = 0; i < 262144; ++i) big[i] = i * at.x;\n"
     "  return big[uint(at.x * at.y) % 262144]; }\n";
 
+// A loop that exits early, which the compiler leaves rolled with its unroll request. Given
+// that request, the driver unrolled it fully inside the game and overflowed its stack, or held
+// the start-up for most of a minute, 800 MB larger (so did RayMarchPixelShader(4096), for
+// minutes at 1.2 GB). The renderer drops the request.
+constexpr const char* kEarlyExitUnrollPixelShader =
+    "float4 main(float4 at : SV_POSITION) : SV_TARGET { float x = at.x; int i = 0;\n"
+    "  [unroll] while (true) { x = x * 1.0001f + 0.5f; i++; if (i >= 100000) break; }\n"
+    "  return float4(at.xy / 1000, x * 1e-9f, 1); }\n";
+
 inline std::string RunawayShaderSource(bool growing) {
     std::string source = growing ? "#define A0 (1+1)\n" : "#define A0 ;\n";
     for (int i = 1; i <= 40; ++i) {
