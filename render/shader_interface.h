@@ -23,19 +23,19 @@ struct ShaderMisfit {
 // its own: a large module, or large local arrays, hold the game for minutes and grow it by
 // gigabytes before its menu. These caps are far above the shipped shaders (4.4 and 1.7 KB of
 // SPIR-V, 16 bytes of local variables each). A vertex and a pixel shader each just within all
-// three (48 KB of SPIR-V, 2 KB of variables they write and 1 KB of constant tables) reach the
-// first frame 1.2-1.7 s after the shipped ones with the driver's shader cache off, 22 MB
-// larger; at 32 KB of SPIR-V they take 0.5 s less. A vertex shader costs the driver more than a
-// pixel shader of the same size: at 64 KB the pair took four seconds more.
+// three (48 KB of SPIR-V, 2 KB of variables they write, 1 KB of constant tables) reach the first
+// frame 1.5-2.6 s after the shipped pair with the driver's shader cache off, and 21 MB larger;
+// at 32 KB of SPIR-V, 1.2-2.0 s. A vertex shader costs the driver more than a pixel shader of
+// the same size: at 64 KB the pair took four seconds more.
 constexpr std::size_t kMaxShaderModuleBytes = 48 * 1024;
 // Function-local and private variables of a module that the shader writes, together, as the
 // driver lays them out.
 constexpr uint64_t kMaxShaderVariableBytes = 2 * 1024;
 // Variables that only ever hold a constant table, every copy counted: the driver spells each out
-// and builds it far more slowly than a variable it writes. One 1,024-int table read once holds
-// it 12 s, a written array of the same size 1.3 s; a pair with 2 KB of float4 tables each
-// reaches its first frame 6-8 s after the shipped one. (A static const array read at run-time
-// indices is copied once per read: a 256-int noise table read eight times is 8 KB here.)
+// and builds it far more slowly than a variable it writes. One 1,024-int table read once adds
+// 12-13 s to the start, a written array of the same size about 1 s; a pair with 2 KB of float4
+// tables each reaches its first frame 6-8 s after the shipped one. (A static const array read at
+// run-time indices is copied once per read: a 256-int noise table read eight times is 8 KB.)
 constexpr uint64_t kMaxShaderConstantCopyBytes = 1024;
 
 // The first thing that does not fit, the vertex shader's before the pixel shader's; nothing
