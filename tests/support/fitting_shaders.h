@@ -71,6 +71,26 @@ inline const std::vector<FittingShader>& FittingShaders() {
         // (the vertex shader about 48 KB, with 2,028 and 1,024).
         {"a pixel shader at every cap of what the driver builds", ShaderStage::Pixel, pixelAtTheCaps.c_str()},
         {"a vertex shader at every cap of what the driver builds", ShaderStage::Vertex, vertexAtTheCaps.c_str()},
+        // Lighting over 8 octaves of noise: about 37 KB of SPIR-V.
+        {"a pixel shader of lighting and eight octaves of noise", ShaderStage::Pixel,
+         "float hash(float3 p) { p = frac(p * 0.3183099f + 0.1f); p *= 17.0f;\n"
+         "  return frac(p.x * p.y * p.z * (p.x + p.y + p.z)); }\n"
+         "float noise(float3 x) { float3 i = floor(x); float3 f = frac(x); f = f * f * (3.0f - 2.0f * f);\n"
+         "  return lerp(lerp(lerp(hash(i), hash(i + float3(1, 0, 0)), f.x),\n"
+         "                   lerp(hash(i + float3(0, 1, 0)), hash(i + float3(1, 1, 0)), f.x), f.y),\n"
+         "              lerp(lerp(hash(i + float3(0, 0, 1)), hash(i + float3(1, 0, 1)), f.x),\n"
+         "                   lerp(hash(i + float3(0, 1, 1)), hash(i + float3(1, 1, 1)), f.x), f.y), f.z); }\n"
+         "float fbm(float3 p) { float v = 0, a = 0.5f;\n"
+         "  [unroll] for (int o = 0; o < 8; ++o) { v += a * noise(p); p = p * 2.03f + 17.0f; a *= 0.5f; }\n"
+         "  return v; }\n"
+         "float4 main([[vk::location(0)]] float3 toEye : TOEYE, [[vk::location(1)]] float3 worldNormal : NORMAL,\n"
+         "  [[vk::location(2)]] nointerpolation float3 unlit : UNLIT, [[vk::location(3)]] nointerpolation float3 sunlit\n"
+         "  : SUNLIT, [[vk::location(4)]] nointerpolation float4 specular : SPECULAR,\n"
+         "  [[vk::location(5)]] nointerpolation float3 toSun : TOSUN) : SV_TARGET {\n"
+         "  float3 normal = normalize(worldNormal + 0.15f * fbm(toEye));\n"
+         "  float lambert = saturate(dot(normal, toSun)); float3 halfway = normalize(toSun + normalize(toEye));\n"
+         "  float3 shine = specular.rgb * pow(saturate(dot(normal, halfway)), specular.w) * (lambert > 0.0f ? 1.0f : 0.0f);\n"
+         "  return float4(saturate(unlit + sunlit * lambert + shine), 1); }\n"},
         // Reads the first components of what the vertex shader writes, and a smaller scene block.
         {"a pixel shader of a prefix", ShaderStage::Pixel,
          "[[vk::binding(0, 0)]] cbuffer Scene { float4 sunDirection; };\n"
