@@ -29,7 +29,7 @@ inline std::string PermutationTable(const char* name, int n) {
 
 // Shaders as players write them, around static const tables read at run-time indices. The
 // compiler copies such a table into a fresh local variable at each read, and the driver builds
-// each copy spelled out: with no cap, these reach the first frame 5-30 s after the shipped pair.
+// each copy spelled out: with no cap, these reach the first frame 3-30 s after the shipped pair.
 inline const std::string& ValueNoisePixelShader() {
     static const std::string source = PermutationTable("perm", 256) +
         "float hash(int2 c) { return perm[(perm[c.x & 255] + c.y) & 255] / 255.0f; }\n"
