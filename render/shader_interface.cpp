@@ -11,6 +11,7 @@
 #include <limits>
 #include <memory>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "platform/vulkan_api_version.h"
 
@@ -463,72 +464,162 @@ constexpr spv_target_env ValidationTarget(uint32_t apiVersion) {
     }
 }
 
-// The bytes of the module's function-local and private variables, from their types as the module
-// defines them (a validated module defines each type before it is used, so one pass sizes
-// them). A boolean takes 4 bytes, as the driver keeps it; a type without a size here (a pointer,
-// an image) 8; an array whose length is no constant the most there is.
-uint64_t VariableBytes(const std::vector<uint32_t>& words) {
-    constexpr uint64_t kUnsized = 8;
-    constexpr size_t kHeaderWords = 5;
-    std::unordered_map<uint32_t, uint64_t> typeBytes, constants;
-    std::unordered_map<uint32_t, uint32_t> pointees;
-    const auto bytes = [&](uint32_t type) {
-        const auto found = typeBytes.find(type);
-        return found == typeBytes.end() ? kUnsized : found->second;
+// What the module's function-local and private variables ask the driver to build. A variable
+// that only ever holds a constant (its initializer, or whole stores of constants, and is
+// otherwise only read) is no constant data to the driver: it builds each such variable as its
+// constant spelled out, at a cost that grows faster than the table, several times that of a
+// variable of the same size the shader writes. shaderc copies a static const array into a
+// fresh variable at each read at a run-time index, and the driver builds every copy. The bytes
+// are the variables' types', however little of the module spells their constants (nested
+// composites that reuse one another, a null constant).
+struct VariableFootprint {
+    uint64_t writtenBytes = 0;
+    uint64_t constantCopyBytes = 0;
+};
+
+// Sizes come from the types as the module defines them (a validated module defines each type
+// and value before it is used, but for a phi's, so one pass sees them). A boolean takes 4
+// bytes, as the driver keeps it; a type without a size here (a pointer, an image) 8; an array
+// whose length is no constant the most there is. The parser names which operands are ids.
+class FootprintReader {
+public:
+    VariableFootprint Read(const std::vector<uint32_t>& words) {
+        spv_context tools = spvContextCreate(ValidationTarget(kVulkanApiVersion));
+        const bool parsed = tools != nullptr && spvBinaryParse(tools, this, words.data(), words.size(), nullptr,
+                                                               &FootprintReader::Take, nullptr) == SPV_SUCCESS;
+        spvContextDestroy(tools);
+        VariableFootprint footprint;
+        for (const auto& [id, variable] : variables_) {
+            uint64_t& bytes = !parsed || pointersMerge_ || variable.written || !variable.holdsConstant
+                                  ? footprint.writtenBytes
+                                  : footprint.constantCopyBytes;
+            bytes = SaturatingSum(bytes, variable.bytes);
+        }
+        return footprint;
+    }
+
+private:
+    struct Variable {
+        uint64_t bytes = 0;
+        bool written = false;  // by anything but a whole store of a constant
+        bool holdsConstant = false;
     };
-    uint64_t total = 0;
-    for (size_t at = kHeaderWords; at < words.size();) {
-        const uint32_t count = words[at] >> 16, opcode = words[at] & 0xffff;
-        if (count == 0 || count > words.size() - at) break;
-        const uint32_t* operand = words.data() + at + 1;
-        const uint32_t operands = count - 1;
-        switch (opcode) {
-            case SpvOpTypeBool:
-                if (operands >= 1) typeBytes[operand[0]] = 4;
-                break;
+
+    static spv_result_t Take(void* reader, const spv_parsed_instruction_t* instruction) {
+        static_cast<FootprintReader*>(reader)->Take(*instruction);
+        return SPV_SUCCESS;
+    }
+
+    uint64_t Bytes(uint32_t type) const {
+        const auto found = typeBytes_.find(type);
+        return found == typeBytes_.end() ? 8 : found->second;
+    }
+
+    void Take(const spv_parsed_instruction_t& instruction) {
+        const auto word = [&](uint16_t operand) { return instruction.words[instruction.operands[operand].offset]; };
+        const uint16_t operands = instruction.num_operands;
+        const uint32_t result = instruction.result_id;
+        switch (static_cast<SpvOp>(instruction.opcode)) {
+            // Names and decorations are no uses.
+            case SpvOpName:
+            case SpvOpMemberName:
+            case SpvOpDecorate:
+            case SpvOpMemberDecorate:
+            case SpvOpDecorateString:
+            case SpvOpMemberDecorateString:
+            case SpvOpEntryPoint: return;
+            case SpvOpTypeBool: typeBytes_[result] = 4; return;
             case SpvOpTypeInt:
-            case SpvOpTypeFloat:
-                if (operands >= 2) typeBytes[operand[0]] = operand[1] / 8;
-                break;
+            case SpvOpTypeFloat: typeBytes_[result] = word(1) / 8; return;
             case SpvOpTypeVector:
-            case SpvOpTypeMatrix:
-                if (operands >= 3) typeBytes[operand[0]] = SaturatingProduct(bytes(operand[1]), operand[2]);
-                break;
-            case SpvOpTypeArray:
-                if (operands >= 3) {
-                    const auto length = constants.find(operand[2]);
-                    typeBytes[operand[0]] = length == constants.end()
-                                                ? std::numeric_limits<uint64_t>::max()
-                                                : SaturatingProduct(bytes(operand[1]), length->second);
-                }
-                break;
-            case SpvOpTypeStruct:
-                if (operands >= 1) {
-                    uint64_t sum = 0;
-                    for (uint32_t m = 1; m < operands; ++m) sum = SaturatingSum(sum, bytes(operand[m]));
-                    typeBytes[operand[0]] = sum;
-                }
-                break;
-            case SpvOpTypePointer:
-                if (operands >= 3) pointees[operand[0]] = operand[2];
-                break;
+            case SpvOpTypeMatrix: typeBytes_[result] = SaturatingProduct(Bytes(word(1)), word(2)); return;
+            case SpvOpTypeArray: {
+                const auto length = lengths_.find(word(2));
+                typeBytes_[result] = length == lengths_.end() ? std::numeric_limits<uint64_t>::max()
+                                                              : SaturatingProduct(Bytes(word(1)), length->second);
+                return;
+            }
+            case SpvOpTypeStruct: {
+                uint64_t sum = 0;
+                for (uint16_t m = 1; m < operands; ++m) sum = SaturatingSum(sum, Bytes(word(m)));
+                typeBytes_[result] = sum;
+                return;
+            }
+            case SpvOpTypePointer: pointees_[result] = word(2); return;
             case SpvOpConstant:
-            case SpvOpSpecConstant:
-                if (operands >= 3)
-                    constants[operand[1]] = operand[2] | (operands >= 4 ? uint64_t{operand[3]} << 32 : 0);
-                break;
-            case SpvOpVariable:
-                if (operands >= 3 && (operand[2] == SpvStorageClassFunction || operand[2] == SpvStorageClassPrivate)) {
-                    const auto pointee = pointees.find(operand[0]);
-                    total = SaturatingSum(total, pointee == pointees.end() ? kUnsized : bytes(pointee->second));
-                }
+            case SpvOpSpecConstant: {
+                const spv_parsed_operand_t& value = instruction.operands[2];
+                lengths_[result] = word(2) | (value.num_words > 1 ? uint64_t{instruction.words[value.offset + 1]} << 32 : 0);
+                if (instruction.opcode == SpvOpConstant) constants_.insert(result);
+                return;
+            }
+            case SpvOpConstantTrue:
+            case SpvOpConstantFalse:
+            case SpvOpConstantNull:
+            case SpvOpConstantComposite: constants_.insert(result); return;
+            case SpvOpVariable: {
+                const uint32_t storage = word(2);
+                if (storage != SpvStorageClassFunction && storage != SpvStorageClassPrivate) break;
+                const auto pointee = pointees_.find(instruction.type_id);
+                Variable& variable = variables_[result];
+                variable.bytes = pointee == pointees_.end() ? 8 : Bytes(pointee->second);
+                if (operands > 3) Hold(variable, word(3));
+                roots_[result] = result;
+                return;
+            }
+            // A pointer chosen at run time hides which variable it writes.
+            case SpvOpPhi:
+            case SpvOpSelect:
+                if (pointees_.count(instruction.type_id) != 0) pointersMerge_ = true;
                 break;
             default: break;
         }
-        at += count;
+        for (uint16_t operand = 0; operand < operands; ++operand) {
+            const spv_operand_type_t type = instruction.operands[operand].type;
+            if (type != SPV_OPERAND_TYPE_ID && type != SPV_OPERAND_TYPE_SCOPE_ID &&
+                type != SPV_OPERAND_TYPE_MEMORY_SEMANTICS_ID)
+                continue;
+            const uint32_t id = word(operand);
+            const auto root = roots_.find(id);
+            if (root == roots_.end()) continue;
+            Variable& variable = variables_[root->second];
+            switch (static_cast<SpvOp>(instruction.opcode)) {
+                case SpvOpLoad:
+                    if (operand == 2) continue;
+                    break;
+                case SpvOpAccessChain:
+                case SpvOpInBoundsAccessChain:
+                    if (operand == 2) {
+                        roots_[result] = root->second;
+                        continue;
+                    }
+                    break;
+                case SpvOpStore:
+                    if (operand == 0 && id == root->second && operands > 1) {
+                        Hold(variable, word(1));
+                        continue;
+                    }
+                    break;
+                default: break;
+            }
+            variable.written = true;
+        }
     }
-    return total;
-}
+
+    void Hold(Variable& variable, uint32_t value) {
+        if (constants_.count(value) != 0) {
+            variable.holdsConstant = true;
+        } else {
+            variable.written = true;
+        }
+    }
+
+    std::unordered_map<uint32_t, uint64_t> typeBytes_, lengths_;
+    std::unordered_set<uint32_t> constants_;
+    std::unordered_map<uint32_t, uint32_t> pointees_, roots_;
+    std::unordered_map<uint32_t, Variable> variables_;
+    bool pointersMerge_ = false;
+};
 
 // The reflection reads what it is given on trust, and so would the driver: a module goes no
 // further unless SPIR-V's own validator passes it for the Vulkan version the renderer uses.
@@ -553,9 +644,15 @@ Reason Reflect(spvc_context context, const std::vector<uint32_t>& words, ShaderS
         return "compiles to " + std::to_string(words.size() * sizeof(uint32_t)) + " bytes of SPIR-V, more than the " +
                std::to_string(kMaxShaderModuleBytes) + " the driver can build in bounded time";
     if (Reason invalid = Validate(words); !invalid.empty()) return invalid;
-    if (const uint64_t variables = VariableBytes(words); variables > kMaxShaderVariableBytes)
-        return "declares " + std::to_string(variables) + " bytes of local and private variables, more than the " +
-               std::to_string(kMaxShaderVariableBytes) + " the driver can build in bounded time";
+    const VariableFootprint footprint = FootprintReader().Read(words);
+    if (footprint.writtenBytes > kMaxShaderVariableBytes)
+        return "declares " + std::to_string(footprint.writtenBytes) +
+               " bytes of local and private variables, more than the " + std::to_string(kMaxShaderVariableBytes) +
+               " the driver can build in bounded time";
+    if (footprint.constantCopyBytes > kMaxShaderConstantCopyBytes)
+        return "copies " + std::to_string(footprint.constantCopyBytes) +
+               " bytes of constant tables into local variables, more than the " +
+               std::to_string(kMaxShaderConstantCopyBytes) + " the driver can build in bounded time";
     spvc_parsed_ir ir = nullptr;
     if (spvc_context_parse_spirv(context, words.data(), words.size(), &ir) != SPVC_SUCCESS ||
         spvc_context_create_compiler(context, SPVC_BACKEND_NONE, ir, SPVC_CAPTURE_MODE_TAKE_OWNERSHIP,

@@ -22,13 +22,21 @@ struct ShaderMisfit {
 // The driver builds the pipeline inside the game, and lavapipe's code generator has no bound of
 // its own: a large module, or large local arrays, hold the game for minutes and grow it by
 // gigabytes before its menu. These caps are far above the shipped shaders (4.4 and 1.7 KB of
-// SPIR-V, 16 bytes of local variables each), and a vertex and a pixel shader each just within
-// both reach the menu about a second after the shipped ones, 11 MB larger. A vertex shader
-// costs the driver more than a pixel shader of the same size: at twice these caps the pair took
-// four seconds more.
-constexpr std::size_t kMaxShaderModuleBytes = 32 * 1024;
-// Function-local and private variables of a module together, as the driver lays them out.
+// SPIR-V, 16 bytes of local variables each). A vertex and a pixel shader each just within all
+// three (48 KB of SPIR-V, 2 KB of variables they write, 1 KB of constant tables) reach the first
+// frame 1.4-2.6 s after the shipped pair with the driver's shader cache off, and 21 MB larger;
+// at 32 KB of SPIR-V, 1.2-2.0 s. A vertex shader costs the driver more than a pixel shader of
+// the same size: at 64 KB the pair took four seconds more.
+constexpr std::size_t kMaxShaderModuleBytes = 48 * 1024;
+// Function-local and private variables of a module that the shader writes, together, as the
+// driver lays them out.
 constexpr uint64_t kMaxShaderVariableBytes = 2 * 1024;
+// Variables that only ever hold a constant table, every copy counted: the driver spells each out
+// and builds it far more slowly than a variable it writes. One 1,024-int table read once adds
+// 8-13 s to the start, a written array of the same size 1 s at most; a pair with 2 KB of float4
+// tables each reaches its first frame 5-8 s after the shipped one. (A static const array read at
+// run-time indices is copied once per read: a 256-int noise table read eight times is 8 KB.)
+constexpr uint64_t kMaxShaderConstantCopyBytes = 1024;
 
 // The first thing that does not fit, the vertex shader's before the pixel shader's; nothing
 // when both fit. The limits are the device's, which the stages' interfaces must stay within.

@@ -141,6 +141,7 @@ TEST_F(GameFolderTest, AMissingEmptyBrokenOrMisfitShaderStopsTheGameWithStatusOn
                                                     "float4 main() : SV_TARGET { return colours[0]; }\n";
     std::ofstream(game.root() / "unrolled.hlsl") << testsupport::kUnrolledPixelShader;
     std::ofstream(game.root() / "local-array.hlsl") << testsupport::kLocalArrayPixelShader;
+    std::ofstream(game.root() / "noise.hlsl") << testsupport::ValueNoisePixelShader();
     struct Case {
         const char* key;
         const char* file;
@@ -188,11 +189,14 @@ TEST_F(GameFolderTest, AMissingEmptyBrokenOrMisfitShaderStopsTheGameWithStatusOn
          "pipeline has a uniform buffer\n"},
         // What the driver would build for minutes, growing by gigabytes, before the menu.
         {"pixel", "../unrolled.hlsl", nullptr, "",
-         "Fatal error: pixel shader \"../unrolled.hlsl\" compiles to 836332 bytes of SPIR-V, more than the 32768 the "
+         "Fatal error: pixel shader \"../unrolled.hlsl\" compiles to 836332 bytes of SPIR-V, more than the 49152 the "
          "driver can build in bounded time\n"},
         {"pixel", "../local-array.hlsl", nullptr, "",
          "Fatal error: pixel shader \"../local-array.hlsl\" declares 1048592 bytes of local and private variables, "
          "more than the 2048 the driver can build in bounded time\n"},
+        {"pixel", "../noise.hlsl", nullptr, "",
+         "Fatal error: pixel shader \"../noise.hlsl\" copies 8192 bytes of constant tables into local variables, "
+         "more than the 1024 the driver can build in bounded time\n"},
         {"vertex", "../blank.hlsl", nullptr, "", "Fatal error: vertex shader \"../blank.hlsl\" writes no position\n"},
         {"pixel", "../blank.hlsl", nullptr, "", "Fatal error: pixel shader \"../blank.hlsl\" writes no colour\n"},
     };

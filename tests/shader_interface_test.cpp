@@ -2,9 +2,11 @@
 // compiles its shaders: the shipped pair fits, and each kind of misfit is turned away with a
 // reason naming what does not fit (before a driver would crash on it or draw nothing).
 #include <gtest/gtest.h>
+#include <spirv-tools/libspirv.h>
 #include <spirv_cross/spirv.h>
 
 #include <algorithm>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
@@ -86,6 +88,25 @@ TEST(ShaderInterface, AShaderThatDoesNotFitThePipelineIsTurnedAwayWithWhatDoesNo
     const std::string packedRecords = PackedVertexShader();
     const std::string vertexAtLocation40 = VertexShaderWriting("[[vk::location(40)]] float4 x : X;");
     const std::string vertexMatrixPastTheEnd = VertexShaderWriting("[[vk::location(13)]] float4x4 x : X;");
+
+    const std::string unrolledJustOver =
+        "float4 main(float4 at : SV_POSITION) : SV_TARGET { float4 color = at;\n"
+        "  [unroll] for (int q = 0; q < 239; ++q) color.x = sin(color.x * 1.0001f + q);\n"
+        "  return color; }\n";
+    std::string writtenTable = testsupport::PermutationTable("counts", 600);
+    writtenTable.replace(writtenTable.find("const "), 6, "");
+    writtenTable += "float4 main(float4 at : SV_POSITION) : SV_TARGET { uint i = uint(at.x * at.y);\n"
+                    "  counts[i % 600] += 1; return counts[(i * 7) % 600]; }\n";
+    const std::string constantsJustOver =
+        testsupport::ConstantTable(65) +
+        "float4 main(float4 at : SV_POSITION) : SV_TARGET { return table[uint(at.x * at.y) % 65]; }\n";
+    const std::string nestedConstants =
+        "#define ROW { 1.5f, 2.5f, 3.5f, 4.5f, 5.5f, 6.5f, 7.5f, 8.5f, 9.5f, 10.5f, 11.5f, 12.5f, 13.5f, 14.5f, 15.5f, 16.5f }\n"
+        "#define PLANE { ROW, ROW, ROW, ROW, ROW, ROW, ROW, ROW, ROW, ROW, ROW, ROW, ROW, ROW, ROW, ROW }\n"
+        "static const float t[16][16][16] = { PLANE, PLANE, PLANE, PLANE, PLANE, PLANE, PLANE, PLANE,\n"
+        "  PLANE, PLANE, PLANE, PLANE, PLANE, PLANE, PLANE, PLANE };\n"
+        "float4 main(float4 at : SV_POSITION) : SV_TARGET { uint i = uint(at.x * at.y);\n"
+        "  return t[i & 15][(i >> 4) & 15][(i >> 8) & 15]; }\n";
     const Case cases[] = {
         // Valid for Vulkan 1.1, but its records are not the ones the renderer writes.
         {ShaderStage::Vertex, packedRecords.c_str(),
@@ -192,7 +213,9 @@ TEST(ShaderInterface, AShaderThatDoesNotFitThePipelineIsTurnedAwayWithWhatDoesNo
         // local array; then arrays a little over the cap, one of arrays of matrices (a static
         // that only main uses becomes main's local).
         {ShaderStage::Pixel, testsupport::kUnrolledPixelShader,
-         "compiles to 836332 bytes of SPIR-V, more than the 32768 the driver can build in bounded time"},
+         "compiles to 836332 bytes of SPIR-V, more than the 49152 the driver can build in bounded time"},
+        {ShaderStage::Pixel, unrolledJustOver.c_str(),
+         "compiles to 49320 bytes of SPIR-V, more than the 49152 the driver can build in bounded time"},
         {ShaderStage::Pixel, testsupport::kLocalArrayPixelShader,
          "declares 1048592 bytes of local and private variables, more than the 2048 the driver can build in bounded "
          "time"},
@@ -205,6 +228,31 @@ TEST(ShaderInterface, AShaderThatDoesNotFitThePipelineIsTurnedAwayWithWhatDoesNo
          "float4 main(float3 p : POSITION, uint i : SV_VertexID) : SV_POSITION {\n"
          "  kept[i % 2][i % 50][0] = p.xyz; return float4(kept[(i + 1) % 2][i % 50][0], 1); }\n",
          "declares 2400 bytes of local and private variables, more than the 2048 the driver can build in bounded time"},
+        // A table initialised with constants and written after is a variable like any other.
+        {ShaderStage::Pixel, writtenTable.c_str(),
+         "declares 2416 bytes of local and private variables, more than the 2048 the driver can build in bounded "
+         "time"},
+        // Constant tables, which the driver builds spelled out, once for every copy: one just over
+        // their cap; ordinary noise, palette and skinning shaders (the compiler copies a table at
+        // each read at a run-time index); and 16 KB of nested constants written in 1.5 KB.
+        {ShaderStage::Pixel, constantsJustOver.c_str(),
+         "copies 1040 bytes of constant tables into local variables, more than the 1024 the driver can build in "
+         "bounded time"},
+        {ShaderStage::Pixel, testsupport::ValueNoisePixelShader().c_str(),
+         "copies 8192 bytes of constant tables into local variables, more than the 1024 the driver can build in "
+         "bounded time"},
+        {ShaderStage::Pixel, testsupport::PerlinNoisePixelShader().c_str(),
+         "copies 33920 bytes of constant tables into local variables, more than the 1024 the driver can build in "
+         "bounded time"},
+        {ShaderStage::Pixel, testsupport::PalettePixelShader().c_str(),
+         "copies 3072 bytes of constant tables into local variables, more than the 1024 the driver can build in "
+         "bounded time"},
+        {ShaderStage::Vertex, testsupport::BoneBlendingVertexShader().c_str(),
+         "copies 4096 bytes of constant tables into local variables, more than the 1024 the driver can build in "
+         "bounded time"},
+        {ShaderStage::Pixel, nestedConstants.c_str(),
+         "copies 16384 bytes of constant tables into local variables, more than the 1024 the driver can build in "
+         "bounded time"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.source);
@@ -213,6 +261,41 @@ TEST(ShaderInterface, AShaderThatDoesNotFitThePipelineIsTurnedAwayWithWhatDoesNo
         EXPECT_EQ(misfit->stage, c.stage);
         EXPECT_EQ(misfit->reason, c.reason);
     }
+}
+
+// A null constant is as large as its type, however few words write it: 4 MiB of float4 table in
+// a module of a few hundred bytes, copied once as its initializer.
+TEST(ShaderInterface, ANullConstantTableCountsAtItsSizeSpelledOut) {
+    const char* assembly =
+        "OpCapability Shader\nOpMemoryModel Logical GLSL450\n"
+        "OpEntryPoint Fragment %main \"main\" %at %colour\nOpExecutionMode %main OriginUpperLeft\n"
+        "OpDecorate %at BuiltIn FragCoord\nOpDecorate %colour Location 0\n"
+        "%void = OpTypeVoid\n%action = OpTypeFunction %void\n%float = OpTypeFloat 32\n"
+        "%float4 = OpTypeVector %float 4\n%uint = OpTypeInt 32 0\n%entries = OpConstant %uint 262144\n"
+        "%table = OpTypeArray %float4 %entries\n%toTable = OpTypePointer Function %table\n"
+        "%toEntry = OpTypePointer Function %float4\n%toInput = OpTypePointer Input %float4\n"
+        "%toOutput = OpTypePointer Output %float4\n%at = OpVariable %toInput Input\n"
+        "%colour = OpVariable %toOutput Output\n%nothing = OpConstantNull %table\n"
+        "%main = OpFunction %void None %action\n%start = OpLabel\n"
+        "%copy = OpVariable %toTable Function %nothing\n%position = OpLoad %float4 %at\n"
+        "%x = OpCompositeExtract %float %position 0\n%index = OpConvertFToU %uint %x\n"
+        "%entry = OpAccessChain %toEntry %copy %index\n%value = OpLoad %float4 %entry\n"
+        "OpStore %colour %value\nOpReturn\nOpFunctionEnd\n";
+    spv_context tools = spvContextCreate(SPV_ENV_VULKAN_1_1);
+    spv_binary binary = nullptr;
+    ASSERT_EQ(spvTextToBinary(tools, assembly, std::strlen(assembly), &binary, nullptr), SPV_SUCCESS);
+    const std::vector<uint32_t> pixel(binary->code, binary->code + binary->wordCount);
+    spvBinaryDestroy(binary);
+    spvContextDestroy(tools);
+    ASSERT_LT(pixel.size() * sizeof(uint32_t), 1024u);
+
+    const std::vector<uint32_t> vertex = Compiled(ShippedSource(ShaderStage::Vertex), ShaderStage::Vertex);
+    const std::optional<ShaderMisfit> misfit = FindShaderMisfit(vertex, pixel, testsupport::RequiredDeviceLimits());
+    ASSERT_TRUE(misfit.has_value());
+    EXPECT_EQ(misfit->stage, ShaderStage::Pixel);
+    EXPECT_EQ(misfit->reason,
+              "copies 4194304 bytes of constant tables into local variables, more than the 1024 the driver can build "
+              "in bounded time");
 }
 
 // The locations are the device's own: lavapipe's 128 components are 32 locations.

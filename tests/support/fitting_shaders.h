@@ -37,8 +37,35 @@ struct FittingShader {
     const char* source;
 };
 
+// "static const float4 table[entries] = { ... };": at 64 entries, 1 KB, the most of constant
+// tables a shader may copy into local variables.
+inline std::string ConstantTable(int entries) {
+    std::string table = "static const float4 table[" + std::to_string(entries) + "] = {";
+    for (int i = 0; i < entries; ++i)
+        table += (i % 4 == 0 ? "\n  " : " ") + std::string("float4(") + std::to_string(i % 7) + ".25f, " +
+                 std::to_string(i % 11) + ".5f, " + std::to_string(i % 13) + ".75f, 1),";
+    return table + "\n};\n";
+}
+
 inline const std::vector<FittingShader>& FittingShaders() {
     static const std::string shortRayMarch = RayMarchPixelShader(64);
+    static const std::string pixelAtTheCaps =
+        ConstantTable(64) +
+        "float4 main(float4 at : SV_POSITION) : SV_TARGET { float big[500];\n"
+        "  [loop] for (int i = 0; i < 500; ++i) big[i] = i * at.x;\n"
+        "  float4 color = table[uint(at.x * at.y) % 64] + big[uint(at.x * at.y) % 500];\n"
+        "  [unroll] for (int q = 0; q < 217; ++q) color.x = sin(color.x * 1.0001f + q);\n"
+        "  return color; }\n";
+    static const std::string vertexAtTheCaps =
+        ConstantTable(64) +
+        "struct Out { float4 p : SV_POSITION; [[vk::location(0)]] float3 a : A; [[vk::location(1)]] float3 b : B;\n"
+        "  [[vk::location(2)]] nointerpolation float3 c : C; [[vk::location(3)]] nointerpolation float3 d : D;\n"
+        "  [[vk::location(4)]] nointerpolation float4 e : E; [[vk::location(5)]] nointerpolation float3 f : F; };\n"
+        "Out main([[vk::location(0)]] float3 position : POSITION, uint id : SV_VertexID) { float big[500];\n"
+        "  [loop] for (int i = 0; i < 500; ++i) big[i] = i * position.x;\n"
+        "  Out o = (Out)0; o.p = float4(position, 1) + table[id % 64] * 0.0001f; o.p.w += big[id % 500] * 0.0001f;\n"
+        "  [unroll] for (int q = 0; q < 217; ++q) o.p.x = sin(o.p.x * 1.0001f + q);\n"
+        "  return o; }\n";
     static const std::vector<FittingShader> shaders = {
         // Reads one attribute, binds nothing, writes only the position and what the pixel shader
         // reads.
@@ -56,24 +83,32 @@ inline const std::vector<FittingShader>& FittingShaders() {
          "Out main([[vk::location(0)]] float3 position : POSITION) {\n"
          "  Out o = (Out)0; o.p = float4(position * b + mul(m, position) * a, c.x + e[1]); return o; }\n"},
         {"a pixel shader of HLSL-packed scene values", ShaderStage::Pixel, kHlslPackedPixelShader},
-        // Just within both caps of what the driver is given to build: about 31 KB of SPIR-V, with
-        // 2,032 bytes of local variables (the vertex shader about 32 KB, with 2,028).
-        {"a pixel shader at both caps of what the driver builds", ShaderStage::Pixel,
-         "float4 main(float4 at : SV_POSITION) : SV_TARGET { float big[500];\n"
-         "  [loop] for (int i = 0; i < 500; ++i) big[i] = i * at.x;\n"
-         "  float4 color = float4(big[uint(at.x * at.y) % 500], 0, 0, 1);\n"
-         "  [unroll] for (int q = 0; q < 150; ++q) color.x = sin(color.x * 1.0001f + q);\n"
-         "  return color; }\n"},
-        {"a vertex shader at both caps of what the driver builds", ShaderStage::Vertex,
-         "struct Out { float4 p : SV_POSITION; [[vk::location(0)]] float3 a : A; [[vk::location(1)]] float3 b : B;\n"
-         "  [[vk::location(2)]] nointerpolation float3 c : C; [[vk::location(3)]] nointerpolation float3 d : D;\n"
-         "  [[vk::location(4)]] nointerpolation float4 e : E; [[vk::location(5)]] nointerpolation float3 f : F; };\n"
-         "Out main([[vk::location(0)]] float3 position : POSITION, uint id : SV_VertexID) { float big[500];\n"
-         "  [loop] for (int i = 0; i < 500; ++i) big[i] = i * position.x;\n"
-         "  Out o = (Out)0; o.p = float4(position, 1); o.p.w += big[id % 500] * 0.0001f;\n"
-         "  [unroll] for (int q = 0; q < 150; ++q) o.p.x = sin(o.p.x * 1.0001f + q);\n"
-         "  return o; }\n"},
         {"a pixel shader of a short ray march, unroll requested", ShaderStage::Pixel, shortRayMarch.c_str()},
+        // Just within every cap of what the driver is given to build: about 47 KB of SPIR-V, with
+        // 2,032 bytes of local variables it writes and a 1,024-byte constant table it copies
+        // (the vertex shader about 48 KB, with 2,028 and 1,024).
+        {"a pixel shader at every cap of what the driver builds", ShaderStage::Pixel, pixelAtTheCaps.c_str()},
+        {"a vertex shader at every cap of what the driver builds", ShaderStage::Vertex, vertexAtTheCaps.c_str()},
+        // Lighting over 8 octaves of noise: about 37 KB of SPIR-V.
+        {"a pixel shader of lighting and eight octaves of noise", ShaderStage::Pixel,
+         "float hash(float3 p) { p = frac(p * 0.3183099f + 0.1f); p *= 17.0f;\n"
+         "  return frac(p.x * p.y * p.z * (p.x + p.y + p.z)); }\n"
+         "float noise(float3 x) { float3 i = floor(x); float3 f = frac(x); f = f * f * (3.0f - 2.0f * f);\n"
+         "  return lerp(lerp(lerp(hash(i), hash(i + float3(1, 0, 0)), f.x),\n"
+         "                   lerp(hash(i + float3(0, 1, 0)), hash(i + float3(1, 1, 0)), f.x), f.y),\n"
+         "              lerp(lerp(hash(i + float3(0, 0, 1)), hash(i + float3(1, 0, 1)), f.x),\n"
+         "                   lerp(hash(i + float3(0, 1, 1)), hash(i + float3(1, 1, 1)), f.x), f.y), f.z); }\n"
+         "float fbm(float3 p) { float v = 0, a = 0.5f;\n"
+         "  [unroll] for (int o = 0; o < 8; ++o) { v += a * noise(p); p = p * 2.03f + 17.0f; a *= 0.5f; }\n"
+         "  return v; }\n"
+         "float4 main([[vk::location(0)]] float3 toEye : TOEYE, [[vk::location(1)]] float3 worldNormal : NORMAL,\n"
+         "  [[vk::location(2)]] nointerpolation float3 unlit : UNLIT, [[vk::location(3)]] nointerpolation float3 sunlit\n"
+         "  : SUNLIT, [[vk::location(4)]] nointerpolation float4 specular : SPECULAR,\n"
+         "  [[vk::location(5)]] nointerpolation float3 toSun : TOSUN) : SV_TARGET {\n"
+         "  float3 normal = normalize(worldNormal + 0.15f * fbm(toEye));\n"
+         "  float lambert = saturate(dot(normal, toSun)); float3 halfway = normalize(toSun + normalize(toEye));\n"
+         "  float3 shine = specular.rgb * pow(saturate(dot(normal, halfway)), specular.w) * (lambert > 0.0f ? 1.0f : 0.0f);\n"
+         "  return float4(saturate(unlit + sunlit * lambert + shine), 1); }\n"},
         // Reads the first components of what the vertex shader writes, and a smaller scene block.
         {"a pixel shader of a prefix", ShaderStage::Pixel,
          "[[vk::binding(0, 0)]] cbuffer Scene { float4 sunDirection; };\n"

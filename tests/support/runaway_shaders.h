@@ -28,6 +28,84 @@ constexpr const char* kEarlyExitUnrollPixelShader =
     "float4 main(float4 at : SV_POSITION) : SV_TARGET { float x = at.x; int i = 0;\n"
     "  [unroll] while (true) { x = x * 1.0001f + 0.5f; i++; if (i >= 100000) break; }\n"
     "  return float4(at.xy / 1000, x * 1e-9f, 1); }\n";
+// "static const int name[n] = { ... };" of a permutation of 0..255, repeated to n entries.
+inline std::string PermutationTable(const char* name, int n) {
+    std::string table = std::string("static const int ") + name + "[" + std::to_string(n) + "] = {";
+    for (int i = 0; i < n; ++i) table += (i % 16 == 0 ? "\n  " : " ") + std::to_string((i * 151 + 7) % 256) + ",";
+    return table + "\n};\n";
+}
+
+// Shaders as players write them, around static const tables read at run-time indices. The
+// compiler copies such a table into a fresh local variable at each read, and the driver builds
+// each copy spelled out: with no cap, these reach the first frame 3-30 s after the shipped pair.
+inline const std::string& ValueNoisePixelShader() {
+    static const std::string source = PermutationTable("perm", 256) +
+        "float hash(int2 c) { return perm[(perm[c.x & 255] + c.y) & 255] / 255.0f; }\n"
+        "float valueNoise(float2 p) {\n"
+        "  int2 i = int2(floor(p)); float2 f = frac(p); float2 u = f * f * (3.0f - 2.0f * f);\n"
+        "  return lerp(lerp(hash(i), hash(i + int2(1, 0)), u.x), lerp(hash(i + int2(0, 1)), hash(i + int2(1, 1)), u.x),\n"
+        "              u.y); }\n"
+        "float4 main(float4 at : SV_POSITION, [[vk::location(2)]] nointerpolation float3 unlit : UNLIT) : SV_TARGET {\n"
+        "  return float4(unlit * (0.85f + 0.3f * valueNoise(at.xy / 16.0f)), 1); }\n";
+    return source;
+}
+
+inline const std::string& PerlinNoisePixelShader() {
+    static const std::string source = PermutationTable("perm", 512) +
+        "static const float3 grad3[12] = { float3(1, 1, 0), float3(-1, 1, 0), float3(1, -1, 0), float3(-1, -1, 0),\n"
+        "  float3(1, 0, 1), float3(-1, 0, 1), float3(1, 0, -1), float3(-1, 0, -1), float3(0, 1, 1), float3(0, -1, 1),\n"
+        "  float3(0, 1, -1), float3(0, -1, -1) };\n"
+        "float fade(float t) { return t * t * t * (t * (t * 6.0f - 15.0f) + 10.0f); }\n"
+        "float grad(int hash, float3 d) { return dot(grad3[hash % 12], d); }\n"
+        "float perlin(float3 p) {\n"
+        "  int3 i = int3(floor(p)) & 255; float3 f = frac(p);\n"
+        "  int aa = perm[perm[perm[i.x] + i.y] + i.z], ab = perm[perm[perm[i.x] + i.y + 1] + i.z];\n"
+        "  int ba = perm[perm[perm[i.x + 1] + i.y] + i.z], bb = perm[perm[perm[i.x + 1] + i.y + 1] + i.z];\n"
+        "  float3 u = float3(fade(f.x), fade(f.y), fade(f.z));\n"
+        "  float x1 = lerp(grad(aa, f), grad(ba, f - float3(1, 0, 0)), u.x);\n"
+        "  float x2 = lerp(grad(ab, f - float3(0, 1, 0)), grad(bb, f - float3(1, 1, 0)), u.x);\n"
+        "  float x3 = lerp(grad(perm[aa + 1], f - float3(0, 0, 1)), grad(perm[ba + 1], f - float3(1, 0, 1)), u.x);\n"
+        "  float x4 = lerp(grad(perm[ab + 1], f - float3(0, 1, 1)), grad(perm[bb + 1], f - float3(1, 1, 1)), u.x);\n"
+        "  return lerp(lerp(x1, x2, u.y), lerp(x3, x4, u.y), u.z); }\n"
+        "float4 main([[vk::location(0)]] float3 toEye : TOEYE, [[vk::location(2)]] nointerpolation float3 unlit : UNLIT)\n"
+        "  : SV_TARGET { return float4(unlit * (0.9f + 0.2f * perlin(toEye * 0.5f)), 1); }\n";
+    return source;
+}
+
+inline const std::string& PalettePixelShader() {
+    static const std::string source = [] {
+        std::string palette = "static const float3 palette[256] = {";
+        for (int i = 0; i < 256; ++i)
+            palette += std::string(i % 4 == 0 ? "\n  " : " ") + "float3(" + std::to_string(i / 255.0) + ", " +
+                       std::to_string((i * 7 % 256) / 255.0) + ", " + std::to_string((255 - i) / 255.0) + "),";
+        return palette + "\n};\n" +
+               "float4 main([[vk::location(1)]] float3 normal : NORMAL, [[vk::location(5)]] nointerpolation float3 toSun\n"
+               "  : TOSUN) : SV_TARGET { return float4(palette[uint(saturate(dot(normalize(normal), toSun)) * 255)], 1); }\n";
+    }();
+    return source;
+}
+
+inline const std::string& BoneBlendingVertexShader() {
+    static const std::string source = [] {
+        std::string bones = "static const float4x4 bones[16] = {";
+        for (int b = 0; b < 16; ++b) {
+            const std::string s = std::to_string(1 + 0.01 * b), t = std::to_string(0.01 * b);
+            bones += "\n  float4x4(" + s + ", 0, 0, 0, 0, " + s + ", 0, 0, 0, 0, " + s + ", 0, " + t + ", -" + t + ", 0, 1),";
+        }
+        return bones + "\n};\n" +
+               "struct Out { float4 p : SV_POSITION; [[vk::location(0)]] float3 a : A; [[vk::location(1)]] float3 b : B;\n"
+               "  [[vk::location(2)]] nointerpolation float3 c : C; [[vk::location(3)]] nointerpolation float3 d : D;\n"
+               "  [[vk::location(4)]] nointerpolation float4 e : E; [[vk::location(5)]] nointerpolation float3 f : F; };\n" +
+               "Out main([[vk::location(0)]] float3 position : POSITION, [[vk::location(1)]] float2 uv : TEXCOORD0,\n"
+               "  uint id : SV_VertexID) {\n"
+               "  uint4 bone = uint4(id, id + 5, id + 9, id + 13) % 16;\n"
+               "  float4 weight = float4(uv * 0.5f, 0.25f, 0); weight.w = 1 - weight.x - weight.y - weight.z;\n"
+               "  float4 p = float4(position, 1);\n"
+               "  Out o = (Out)0; o.p = mul(p, bones[bone.x]) * weight.x + mul(p, bones[bone.y]) * weight.y +\n"
+               "    mul(p, bones[bone.z]) * weight.z + mul(p, bones[bone.w]) * weight.w; return o; }\n";
+    }();
+    return source;
+}
 
 inline std::string RunawayShaderSource(bool growing) {
     std::string source = growing ? "#define A0 (1+1)\n" : "#define A0 ;\n";
