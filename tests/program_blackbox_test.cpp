@@ -13,6 +13,9 @@
 #include <iostream>
 #include <memory>
 #include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "app/game_config.h"
 #include "support/driven_game.h"
@@ -300,4 +303,28 @@ TEST(GameProgram, AHangUpIgnoredAtLaunchLeavesTheGameRunning) {
     ASSERT_TRUE(game.WaitForExit(std::chrono::seconds(30), status)) << game.Diagnostics();
     EXPECT_EQ(status, 0) << game.Diagnostics();
     EXPECT_EQ(ReadFile(folder.root() / "saved.ini"), SavedFromDefaults(folder)) << game.Diagnostics();
+}
+
+// A link loop where the saved settings stand ("ln -s saved.ini saved.ini", or two links to
+// each other) once stopped the game with the library's bare "filesystem error". It is a saved
+// file that cannot be read, named with the way back like any other, and left as it is.
+TEST(GameProgram, ALinkLoopAtTheSavedSettingsIsNamedWithTheWayBack) {
+    const std::vector<std::vector<std::pair<std::string, std::string>>> loops = {
+        {{"saved.ini", "saved.ini"}},
+        {{"saved.ini", "other.ini"}, {"other.ini", "saved.ini"}},
+    };
+    for (const auto& links : loops) {
+        SCOPED_TRACE(std::to_string(links.size()) + " link(s)");
+        GameFolderCopy game;
+        for (const auto& [link, target] : links) fs::create_symlink(target, game.root() / link);
+
+        const GameRun run = RunGame(game, /*closeWindow=*/false, /*withDisplay=*/false, std::chrono::seconds(60));
+        ASSERT_TRUE(run.exited) << Diagnostics(run);
+        EXPECT_EQ(run.exitStatus, 1) << Diagnostics(run);
+        EXPECT_NE(run.standardError.find("Fatal error: ../saved.ini: cannot be read: Too many levels of symbolic links "
+                                         "(removing ../saved.ini returns to the settings of ../defaults.ini)\n"),
+                  std::string::npos)
+            << Diagnostics(run);
+        for (const auto& [link, target] : links) EXPECT_EQ(fs::read_symlink(game.root() / link), target);
+    }
 }
