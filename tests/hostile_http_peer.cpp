@@ -40,9 +40,9 @@ int Listen(int backlog, int& port, bool ipv6 = false) {
         ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
         const int error = errno;
         if (fd >= 0) ::close(fd);
-        throw std::system_error(error, std::generic_category(),
-                                std::string("cannot listen on ") + (ipv6 ? "[::1]:" : "127.0.0.1:") +
-                                    std::to_string(port));
+        throw std::system_error(
+            error, std::generic_category(),
+            std::string("cannot listen on ") + (ipv6 ? "[::1]:" : "127.0.0.1:") + std::to_string(port));
     }
     port = ntohs(ipv6 ? reinterpret_cast<sockaddr_in6&>(address).sin6_port
                       : reinterpret_cast<sockaddr_in&>(address).sin_port);

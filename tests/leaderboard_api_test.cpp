@@ -499,9 +499,8 @@ TEST(LeaderboardHostileTest, AnIpv6AddressIsBracketedInTheHostHeaderOnAnyPort) {
         SCOPED_TRACE(c.name);
         std::unique_ptr<HostileHttpPeer> peer;
         try {
-            peer = std::make_unique<HostileHttpPeer>(HostileHttpPeer::Script{HostileHttpPeer::Behaviour::Reply,
-                                                                             HttpReply(kTenScores)},
-                                                     c.loopback, c.port);
+            peer = std::make_unique<HostileHttpPeer>(
+                HostileHttpPeer::Script{HostileHttpPeer::Behaviour::Reply, HttpReply(kTenScores)}, c.loopback, c.port);
         } catch (const std::system_error& error) {
             // Port 80 needs root (or a lowered ip_unprivileged_port_start), and must be free.
             std::cout << "skipped (" << error.what() << "): " << c.name << std::endl;
