@@ -10,6 +10,7 @@
 
 #include "components/DRAW.h"
 #include "platform/file_read.h"
+#include "platform/terminal_text.h"
 #include "render/image_decoder_limit.h"
 #include "render/VulkanBuffers.h"
 #include "render/renderer_systems.h"
@@ -33,7 +34,7 @@ namespace {
 bool NotLoaded(const char* path, const std::string& reason, DRAW::TextureData* texture) {
     texture->width = 0;
     texture->height = 0;
-    std::cout << "[VulkanRenderer] Background image \"" << path << "\" could not be loaded: " << reason
+    std::cout << "[VulkanRenderer] Background image \"" << VisiblyEscaped(path) << "\" could not be loaded: " << reason
               << "; drawing without a background instead" << std::endl;
     return false;
 }
