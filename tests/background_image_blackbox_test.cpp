@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "support/driven_game.h"
 #include "support/grey_png.h"
@@ -18,10 +19,11 @@ struct StartUp {
     std::string output;
 };
 
-// The game from the folder through its splash to the main menu and out by "Exit".
-StartUp ToTheMenuAndOut(const testsupport::GameFolderCopy& folder) {
+// The game from the folder through its splash to the main menu and out by "Exit", started
+// through the launcher when one is given.
+StartUp ToTheMenuAndOut(const testsupport::GameFolderCopy& folder, const std::vector<std::string>& launcher = {}) {
     StartUp run;
-    testsupport::DrivenGame game(folder);
+    testsupport::DrivenGame game(folder, launcher);
     EXPECT_TRUE(game.FindWindow()) << game.Diagnostics();
     const testsupport::ScreenLayout layout = game.Layout();
     EXPECT_GT(layout.W, 0.0f) << game.Diagnostics();
@@ -66,3 +68,34 @@ TEST(BackgroundImageBlackBox, AnImageClaimingMoreThanTheDeviceHoldsIsRefusedAndT
 }
 
 }  // namespace
+
+// An image the device can hold, 16384 by 16384, whose gigabytes the game may not have: under a
+// limit on its address space the memory for the image's copy runs out on the way to the
+// device. That once stopped the game with "CreateGpuBuffer failed"; the image is decoration,
+// so the game names it, releases what it had made for it and reaches its menu. (Without a
+// limit the image is drawn: the device can hold it.) A game built with the sanitizers cannot
+// run under such a limit, so this one is the plain build.
+TEST(BackgroundImageBlackBox, AnImageWhoseMemoryCannotBeHadIsNamedAndTheMenuComesUp) {
+    testsupport::PrivateDisplay display;
+    ASSERT_FALSE(display.name().empty()) << "Xvfb did not start";
+    ::setenv("DISPLAY", display.name().c_str(), 1);
+    // It reports, at the device's end, every object the game did not release.
+    ::setenv("VK_INSTANCE_LAYERS", "VK_LAYER_KHRONOS_validation", 1);
+
+    const testsupport::GameFolderCopy folder;
+    const std::string image = testsupport::BlackGreyPng(16384, 16384);
+    ASSERT_LT(image.size(), 400u * 1024);
+    testsupport::WriteFile(folder.root() / "Images/Background.png", image);
+    // As "ulimit -v 4000000" in a shell: enough for the game and the decoded image, not for
+    // the image's copies on the way to the device as well.
+    const StartUp limited = ToTheMenuAndOut(folder, {"/usr/bin/prlimit", "--as=4096000000", "--"});
+    if (HasFailure()) return;
+
+    EXPECT_NE(limited.output.find("\n[VulkanRenderer] Background image \"../Images/Background.png\" could not be "
+                                  "loaded: not enough memory for it (VkResult = -2); drawing without a background "
+                                  "instead\n"),
+              std::string::npos)
+        << limited.output;
+    EXPECT_EQ(limited.output.find("VUID"), std::string::npos) << limited.output;
+    EXPECT_EQ(limited.output.find("Validation"), std::string::npos) << limited.output;
+}
