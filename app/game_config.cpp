@@ -198,7 +198,10 @@ template class IniFileBase<std::less<std::string>>;
 std::optional<std::string> ChooseConfigFile(const std::string& defaultsPath, const std::string& savedPath) {
     namespace fs = std::filesystem;
     if (!fs::exists(defaultsPath)) return std::nullopt;
-    if (!fs::exists(savedPath)) return defaultsPath;
+    // A saved file whose kind cannot even be learnt (a link loop) is one that cannot be used:
+    // it is chosen, so that its read fails with the reason and the way out of it.
+    std::error_code unknowable;
+    if (!fs::exists(savedPath, unknowable)) return unknowable ? savedPath : defaultsPath;
     const fs::file_time_type defaultsTime = fs::last_write_time(defaultsPath);
     const fs::file_time_type savedTime = fs::last_write_time(savedPath);
     // A saved file of the same age counts as the newer one: it was written from the defaults.

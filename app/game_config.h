@@ -176,7 +176,8 @@ inline constexpr const char* kSavedIniPath = "../saved.ini";
 
 // The file to load: "../saved.ini" when both exist and it is not older than
 // "../defaults.ini", else "../defaults.ini"; nothing when the defaults file is missing.
-// Throws std::filesystem::filesystem_error when a modification time cannot be read.
+// "../saved.ini" too when whether it exists cannot be told (a link loop), so that reading it
+// says why. Throws std::filesystem::filesystem_error when a modification time cannot be read.
 std::optional<std::string> ChooseConfigFile(const std::string& defaultsPath, const std::string& savedPath);
 
 // Writes the document to `path`, readable by its owner only, without ever leaving a

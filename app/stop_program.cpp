@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "platform/terminal_text.h"
+
 void StopProgramNow(int status) {
     std::cout.flush();
     std::cerr.flush();
@@ -14,6 +16,8 @@ void StopProgramNow(int status) {
 void StopWithFatalError(const std::string& reason) {
     // Standard output first: what the game wrote before the reason stays in front of it.
     std::cout.flush();
-    std::cerr << "Fatal error: " << reason << std::endl;
+    // The reason repeats settings and paths, which may hold bytes that would act on the
+    // terminal instead of showing.
+    std::cerr << "Fatal error: " << VisiblyEscaped(reason) << std::endl;
     StopProgramNow(EXIT_FAILURE);
 }

@@ -7,5 +7,6 @@
 // destructors of anything still alive (so nothing is saved on the way out).
 [[noreturn]] void StopProgramNow(int status);
 
-// Writes "Fatal error: " and the reason to standard error, then stops with status 1.
+// Writes "Fatal error: " and the reason to standard error (what in it acts on a terminal
+// written out, as VisiblyEscaped does), then stops with status 1.
 [[noreturn]] void StopWithFatalError(const std::string& reason);

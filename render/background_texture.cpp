@@ -10,6 +10,7 @@
 
 #include "components/DRAW.h"
 #include "platform/file_read.h"
+#include "platform/terminal_text.h"
 #include "render/image_decoder_limit.h"
 #include "render/VulkanBuffers.h"
 #include "render/renderer_systems.h"
@@ -33,7 +34,7 @@ namespace {
 bool NotLoaded(const char* path, const std::string& reason, DRAW::TextureData* texture) {
     texture->width = 0;
     texture->height = 0;
-    std::cout << "[VulkanRenderer] Background image \"" << path << "\" could not be loaded: " << reason
+    std::cout << "[VulkanRenderer] Background image \"" << VisiblyEscaped(path) << "\" could not be loaded: " << reason
               << "; drawing without a background instead" << std::endl;
     return false;
 }
@@ -83,6 +84,32 @@ bool LoadImageTexture(entt::registry& registry, entt::entity* entity, const char
     const VkDeviceSize byteSize = static_cast<VkDeviceSize>(texture->width) * 4 * texture->height;
     const VkExtent3D extent{static_cast<uint32_t>(texture->width), static_cast<uint32_t>(texture->height), 1};
 
+    // The image is decoration: when the memory for it cannot be had (a limit on the address
+    // space, a full device), what was made for it goes again and the game goes on without it.
+    // Any other failure stops the program as every other step here does. The steps that take
+    // the image's memory come first, so that only they have anything to release.
+    VkResult shortOfMemory = VK_SUCCESS;
+    const auto made = [&shortOfMemory](VkResult result, const char* call) {
+        if (result == VK_ERROR_OUT_OF_HOST_MEMORY || result == VK_ERROR_OUT_OF_DEVICE_MEMORY) {
+            shortOfMemory = result;
+            return false;
+        }
+        VkResultCheck(result, call);
+        return true;
+    };
+    const auto withoutTheImage = [&] {
+        if (texture->stagingBuffer) vkDestroyBuffer(device, texture->stagingBuffer, nullptr);
+        if (texture->stagingMemory) vkFreeMemory(device, texture->stagingMemory, nullptr);
+        if (texture->image) vkDestroyImage(device, texture->image, nullptr);
+        if (texture->imageMemory) vkFreeMemory(device, texture->imageMemory, nullptr);
+        texture->stagingBuffer = VK_NULL_HANDLE;
+        texture->stagingMemory = VK_NULL_HANDLE;
+        texture->image = VK_NULL_HANDLE;
+        texture->imageMemory = VK_NULL_HANDLE;
+        stbi_image_free(pixels);
+        return NotLoaded(path, "not enough memory for it (VkResult = " + std::to_string(shortOfMemory) + ")", texture);
+    };
+
     VkImageCreateInfo imageInfo{};
 
     imageInfo.sType = VK_STRUCTURE_TYPE_IMAGE_CREATE_INFO;
@@ -96,7 +123,7 @@ bool LoadImageTexture(entt::registry& registry, entt::entity* entity, const char
     imageInfo.usage = VK_IMAGE_USAGE_TRANSFER_DST_BIT | VK_IMAGE_USAGE_SAMPLED_BIT;
     imageInfo.sharingMode = VK_SHARING_MODE_EXCLUSIVE;
     imageInfo.initialLayout = VK_IMAGE_LAYOUT_UNDEFINED;
-    VkResultCheck(vkCreateImage(device, &imageInfo, nullptr, &texture->image), "vkCreateImage");
+    if (!made(vkCreateImage(device, &imageInfo, nullptr, &texture->image), "vkCreateImage")) return withoutTheImage();
 
     VkMemoryRequirements imageNeeds{};
     vkGetImageMemoryRequirements(device, texture->image, &imageNeeds);
@@ -112,8 +139,30 @@ bool LoadImageTexture(entt::registry& registry, entt::entity* entity, const char
     imageAllocate.sType = VK_STRUCTURE_TYPE_MEMORY_ALLOCATE_INFO;
     imageAllocate.allocationSize = imageNeeds.size;
     imageAllocate.memoryTypeIndex = imageType;
-    VkResultCheck(vkAllocateMemory(device, &imageAllocate, nullptr, &texture->imageMemory), "vkAllocateMemory");
-    VkResultCheck(vkBindImageMemory(device, texture->image, texture->imageMemory, 0), "vkBindImageMemory");
+    if (!made(vkAllocateMemory(device, &imageAllocate, nullptr, &texture->imageMemory), "vkAllocateMemory") ||
+        !made(vkBindImageMemory(device, texture->image, texture->imageMemory, 0), "vkBindImageMemory")) {
+        return withoutTheImage();
+    }
+
+    if (!made(CreateGpuBuffer(renderer.physicalDevice, device, byteSize, VK_BUFFER_USAGE_TRANSFER_SRC_BIT,
+                              VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT, &texture->stagingBuffer, &texture->stagingMemory),
+              "CreateGpuBuffer")) {
+        return withoutTheImage();
+    }
+    void* mapped = nullptr;
+    if (!made(vkMapMemory(device, texture->stagingMemory, 0, byteSize, 0, &mapped), "vkMapMemory")) {
+        return withoutTheImage();
+    }
+    std::memcpy(mapped, pixels, byteSize);
+    // The memory may not be coherent; a flush must cover whole atoms, so flush all of it.
+    VkMappedMemoryRange range{};
+    range.sType = VK_STRUCTURE_TYPE_MAPPED_MEMORY_RANGE;
+    range.memory = texture->stagingMemory;
+    range.offset = 0;
+    range.size = VK_WHOLE_SIZE;
+    VkResultCheck(vkFlushMappedMemoryRanges(device, 1, &range), "vkFlushMappedMemoryRanges");
+    vkUnmapMemory(device, texture->stagingMemory);
+    stbi_image_free(pixels);
 
     VkImageViewCreateInfo viewInfo{};
 
@@ -145,25 +194,6 @@ bool LoadImageTexture(entt::registry& registry, entt::entity* entity, const char
 
     texture->textureId =
         ImGui_ImplVulkan_AddTexture(texture->sampler, texture->imageView, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL);
-
-    // Tested like every other step here: a failure writes its result and stops the program.
-    VkResultCheck(
-        CreateGpuBuffer(renderer.physicalDevice, device, byteSize, VK_BUFFER_USAGE_TRANSFER_SRC_BIT,
-                        VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT, &texture->stagingBuffer, &texture->stagingMemory),
-        "CreateGpuBuffer");
-
-    void* mapped = nullptr;
-    VkResultCheck(vkMapMemory(device, texture->stagingMemory, 0, byteSize, 0, &mapped), "vkMapMemory");
-    std::memcpy(mapped, pixels, byteSize);
-    // The memory may not be coherent; a flush must cover whole atoms, so flush all of it.
-    VkMappedMemoryRange range{};
-    range.sType = VK_STRUCTURE_TYPE_MAPPED_MEMORY_RANGE;
-    range.memory = texture->stagingMemory;
-    range.offset = 0;
-    range.size = VK_WHOLE_SIZE;
-    VkResultCheck(vkFlushMappedMemoryRanges(device, 1, &range), "vkFlushMappedMemoryRanges");
-    vkUnmapMemory(device, texture->stagingMemory);
-    stbi_image_free(pixels);
 
     const uint32_t queueFamily = ImGui_ImplVulkanH_SelectQueueFamilyIndex(renderer.physicalDevice);
     VkCommandPoolCreateInfo poolInfo{};

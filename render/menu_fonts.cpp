@@ -9,6 +9,7 @@
 #include <iostream>
 
 #include "platform/file_read.h"
+#include "platform/terminal_text.h"
 #include "components/UI.h"
 
 namespace {
@@ -85,7 +86,7 @@ void LoadFonts(const std::vector<unsigned char>& font, const std::string& fontPa
         }
     }
     if (ui.titleFont == nullptr) {
-        std::cout << "[VulkanRenderer] Font \"" << fontPath << "\" could not be loaded; using the built-in font instead"
-                  << std::endl;
+        std::cout << "[VulkanRenderer] Font \"" << VisiblyEscaped(fontPath)
+                  << "\" could not be loaded; using the built-in font instead" << std::endl;
     }
 }

@@ -42,7 +42,7 @@ bool IsMissing(const FileRead& read) { return read.error == ENOENT || read.error
 // gives no text (a folder, a pipe, too large, a link loop, empty) has a line of its own.
 void ReportIfMissing(const ShaderSourceFile& file) {
     if (!IsMissing(file.read)) return;
-    std::cout << "ERROR: File \"" << file.path << "\" Not Found!" << std::endl;
+    std::cout << "ERROR: File \"" << VisiblyEscaped(file.path) << "\" Not Found!" << std::endl;
 }
 
 // One stage's SPIR-V from the compilation under way; a missing, unreadable, empty or failed
@@ -161,7 +161,8 @@ std::string ReadTextFile(const std::string& path) {
     ShaderSourceFile file = ReadShaderSource(path);
     ReportIfMissing(file);
     if (file.read.error != 0 && !IsMissing(file.read)) {
-        std::cout << "ERROR: File \"" << file.path << "\" cannot be read: " << file.read.reason << std::endl;
+        std::cout << "ERROR: File \"" << VisiblyEscaped(file.path) << "\" cannot be read: " << file.read.reason
+                  << std::endl;
     }
     return std::move(file.text);
 }

@@ -30,8 +30,9 @@ void CreateDescriptorResources(entt::registry& registry, entt::entity entity);
 bool ImageFitsDevice(VkPhysicalDevice physicalDevice, int width, int height);
 
 // Loads the image into a sampled texture registered with the UI back end. An image that cannot
-// be read or decoded, or that the device cannot hold, leaves the texture empty and is reported
-// in one line naming the file and the reason.
+// be read or decoded, that the device cannot hold, or whose memory cannot be had, leaves the
+// texture empty (what was made for it released) and is reported in one line naming the file
+// and the reason.
 bool LoadImageTexture(entt::registry& registry, entt::entity* entity, const char* path, DRAW::TextureData* texture);
 
 // The whole file as text; empty when empty, or when missing or unreadable, each of those two

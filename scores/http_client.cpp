@@ -20,6 +20,8 @@ using Clock = std::chrono::steady_clock;
 constexpr uint64_t kHeaderAllowance = 64 * 1024;
 // How often the watchdog looks at the socket while a request runs.
 constexpr std::chrono::milliseconds kWatchInterval{5};
+// The port a Host header leaves unsaid.
+constexpr int kDefaultHttpPort = 80;
 
 // Watches one request from a thread of its own and stops the client when the deadline
 // passes, or as soon as more has arrived on its socket than a reply may hold. Stopping is
@@ -97,6 +99,13 @@ void HttpClientDeleter::operator()(httplib::Client* client) const { delete clien
 HttpClientPtr NewHttpClient(const std::string& host, int port) {
     HttpClientPtr client(new httplib::Client(host, port));
     client->set_decompress(false);
+    // On the default port the library writes an IPv6 address into the Host header bare
+    // ("Host: ::1"), which a strict server refuses; an IP literal there is bracketed, with the
+    // port after the bracket.
+    if (host.find(':') != std::string::npos) {
+        client->set_default_headers(
+            {{"Host", "[" + host + "]" + (port == kDefaultHttpPort ? std::string() : ":" + std::to_string(port))}});
+    }
     return client;
 }
 

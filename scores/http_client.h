@@ -16,8 +16,9 @@ struct HttpClientDeleter {
 };
 using HttpClientPtr = std::unique_ptr<httplib::Client, HttpClientDeleter>;
 
-// A client on host and port, with the library's default headers and path encoding. It
-// neither asks for nor unpacks compressed replies: a small compressed reply can unpack to
+// A client on host (a name, or an IPv6 address without its brackets) and port, with the
+// library's default headers and path encoding, but an IPv6 address bracketed in the Host
+// header on every port. It neither asks for nor unpacks compressed replies: a small compressed reply can unpack to
 // gigabytes. The two go to the library apart: its parse of one "http://host:port" string
 // recurses once per character and overflows the stack on a long one.
 HttpClientPtr NewHttpClient(const std::string& host, int port);

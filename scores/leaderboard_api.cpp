@@ -78,28 +78,44 @@ constexpr int kMaxPort = 65535;
 
 }  // namespace
 
-// Split here rather than in the library (see NewHttpClient). As the library did, a ':'
-// followed by anything but digits stays part of the name, which then fails to resolve.
+// Split here rather than in the library (see NewHttpClient). A pasted URL or a path is the
+// likeliest slip in this setting, and a name or port that cannot be one would only fail to
+// connect, naming nothing: both are refused here with the setting named.
 ServerAddress SplitHostSetting(const std::string& host) {
     ServerAddress address;
     address.name = host;
-    const std::size_t colon = host.rfind(':');
-    // Two colons or more outside brackets: an IPv6 address, whose last group is no port.
-    const bool bareIpv6 = (host.empty() || host.front() != '[') && host.find(':') != colon;
-    const auto isDigit = [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; };
-    if (!bareIpv6 && colon != std::string::npos && colon + 1 < host.size() &&
-        std::all_of(host.begin() + colon + 1, host.end(), isDigit)) {
-        address.name = host.substr(0, colon);
-        long port = 0;  // saturates just past the range, so no count of digits overflows it
-        for (auto digit = host.begin() + colon + 1; digit != host.end(); ++digit) {
-            port = std::min(port * 10 + (*digit - '0'), kMaxPort + 1L);
+    if (host.find('/') != std::string::npos) {
+        address.problem = "a host name has no \"/\" (give name or name:port, without http:// or a path)";
+        return address;
+    }
+    std::string portText;
+    bool portGiven = false;
+    if (!host.empty() && host.front() == '[') {
+        // An IPv6 address is written in brackets, which are no part of it; the port follows them.
+        const std::size_t close = host.find(']');
+        if (close == std::string::npos || (close + 1 < host.size() && host[close + 1] != ':')) {
+            address.problem = "an IPv6 address is written [address] or [address]:port";
+            return address;
         }
+        address.name = host.substr(1, close - 1);
+        portGiven = close + 1 < host.size();
+        if (portGiven) portText = host.substr(close + 2);
+    } else if (const std::size_t colon = host.find(':'); colon != std::string::npos && host.rfind(':') == colon) {
+        // Two colons or more outside brackets are an IPv6 address, whose last group is no port.
+        address.name = host.substr(0, colon);
+        portGiven = true;
+        portText = host.substr(colon + 1);
+    }
+    if (portGiven) {
+        const auto isDigit = [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; };
+        if (portText.empty() || !std::all_of(portText.begin(), portText.end(), isDigit)) {
+            address.problem = "port must be digits";
+            return address;
+        }
+        long port = 0;  // saturates just past the range, so no count of digits overflows it
+        for (const char digit : portText) port = std::min(port * 10 + (digit - '0'), kMaxPort + 1L);
         if (port < 1 || port > kMaxPort) address.problem = "port must be between 1 and " + std::to_string(kMaxPort);
         address.port = static_cast<int>(port);
-    }
-    // An IPv6 address is written in brackets, which are no part of it.
-    if (address.name.size() >= 2 && address.name.front() == '[' && address.name.back() == ']') {
-        address.name = address.name.substr(1, address.name.size() - 2);
     }
     if (address.name.size() > kMaxHostNameLength) {
         address.problem = "longer than a host name can be (" + std::to_string(address.name.size()) +

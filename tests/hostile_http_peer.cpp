@@ -8,22 +8,44 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <cerrno>
 #include <stdexcept>
+#include <system_error>
 
 namespace {
 
-// A listening socket on a free loopback port.
-int Listen(int backlog, int& port) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof(address);
+// A listening socket on a loopback port, a free one when port is 0: on 127.0.0.1, or on ::1
+// when ipv6.
+int Listen(int backlog, int& port, bool ipv6 = false) {
+    const int fd = ::socket(ipv6 ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_storage address{};
+    socklen_t length = 0;
+    if (ipv6) {
+        auto& v6 = reinterpret_cast<sockaddr_in6&>(address);
+        v6.sin6_family = AF_INET6;
+        v6.sin6_addr = in6addr_loopback;
+        v6.sin6_port = htons(static_cast<uint16_t>(port));
+        length = sizeof(v6);
+    } else {
+        auto& v4 = reinterpret_cast<sockaddr_in&>(address);
+        v4.sin_family = AF_INET;
+        v4.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        v4.sin_port = htons(static_cast<uint16_t>(port));
+        length = sizeof(v4);
+    }
+    // A given port is taken again at once, though the last peer's connections on it linger.
+    const int reuse = 1;
+    if (fd >= 0) ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof(reuse));
     if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), length) != 0 || ::listen(fd, backlog) != 0 ||
         ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-        throw std::runtime_error("cannot listen on 127.0.0.1");
+        const int error = errno;
+        if (fd >= 0) ::close(fd);
+        throw std::system_error(
+            error, std::generic_category(),
+            std::string("cannot listen on ") + (ipv6 ? "[::1]:" : "127.0.0.1:") + std::to_string(port));
     }
-    port = ntohs(address.sin_port);
+    port = ntohs(ipv6 ? reinterpret_cast<sockaddr_in6&>(address).sin6_port
+                      : reinterpret_cast<sockaddr_in&>(address).sin_port);
     return fd;
 }
 
@@ -31,8 +53,9 @@ constexpr int kPollMs = 20;
 
 }  // namespace
 
-HostileHttpPeer::HostileHttpPeer(Script script) : script_(std::move(script)) {
-    listener_ = Listen(8, port_);
+HostileHttpPeer::HostileHttpPeer(Script script, Loopback loopback, int port)
+    : script_(std::move(script)), ipv6_(loopback == Loopback::Ipv6), port_(port) {
+    listener_ = Listen(8, port_, ipv6_);
     thread_ = std::thread([this] { Serve(); });
 }
 

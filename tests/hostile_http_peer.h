@@ -24,12 +24,16 @@ public:
         std::chrono::milliseconds dripInterval{1000};
     };
 
-    explicit HostileHttpPeer(Script script);
+    enum class Loopback { Ipv4, Ipv6 };  // 127.0.0.1 or ::1
+
+    // On a free port unless one is given; throws std::system_error when it cannot listen there.
+    explicit HostileHttpPeer(Script script, Loopback loopback = Loopback::Ipv4, int port = 0);
     ~HostileHttpPeer();
     HostileHttpPeer(const HostileHttpPeer&) = delete;
     HostileHttpPeer& operator=(const HostileHttpPeer&) = delete;
 
-    std::string host() const { return "127.0.0.1:" + std::to_string(port_); }
+    std::string host() const { return (ipv6_ ? "[::1]:" : "127.0.0.1:") + std::to_string(port_); }
+    int port() const { return port_; }
     // The head of every request received so far (request line and headers).
     std::vector<std::string> Requests() const;
 
@@ -39,6 +43,7 @@ private:
     bool Send(int connection, const char* data, std::size_t length);
 
     Script script_;
+    bool ipv6_ = false;
     int listener_ = -1;
     int port_ = 0;
     std::atomic<bool> stopping_{false};

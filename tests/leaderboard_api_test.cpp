@@ -9,9 +9,12 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <iostream>
+#include <iterator>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "components/UI.h"
@@ -472,4 +475,48 @@ TEST(LeaderboardHostileTest, TheIdentifierIsMaskedInOnePassInAnyCase) {
         {"no identifier", "", "no identifier"},
     };
     for (const Case& c : cases) EXPECT_EQ(PrintableReply(c.body, c.accessId), c.shown) << c.body;
+}
+
+// HTTP/1.1 writes an IP literal in the Host header in brackets, and a strict server refuses
+// a bare "Host: ::1". On the default port the header carries no port, and the library once
+// wrote the address bare there.
+TEST(LeaderboardHostileTest, AnIpv6AddressIsBracketedInTheHostHeaderOnAnyPort) {
+    using Loopback = HostileHttpPeer::Loopback;
+    struct Case {
+        std::string name;
+        Loopback loopback;
+        int port;  // 0: a free one, added to the host
+        std::string host;
+        std::string hostHeader;  // "{port}" stands for the peer's port
+    };
+    const std::vector<Case> cases = {
+        {"bracketed, with a port", Loopback::Ipv6, 0, "[::1]", "Host: [::1]:{port}"},
+        {"bracketed, on the default port", Loopback::Ipv6, 80, "[::1]", "Host: [::1]"},
+        {"bare, on the default port", Loopback::Ipv6, 80, "::1", "Host: [::1]"},
+        {"IPv4, with a port", Loopback::Ipv4, 0, "127.0.0.1", "Host: 127.0.0.1:{port}"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<HostileHttpPeer> peer;
+        try {
+            peer = std::make_unique<HostileHttpPeer>(
+                HostileHttpPeer::Script{HostileHttpPeer::Behaviour::Reply, HttpReply(kTenScores)}, c.loopback, c.port);
+        } catch (const std::system_error& error) {
+            // Port 80 needs root (or a lowered ip_unprivileged_port_start), and must be free.
+            std::cout << "skipped (" << error.what() << "): " << c.name << std::endl;
+            continue;
+        }
+        const std::string port = std::to_string(peer->port());
+        UI::Leaderboard board(kAccessId, c.port == 0 ? c.host + ":" + port : c.host);
+        const std::string output = LoadBoard(board);
+        EXPECT_EQ(board.scores[0], 9) << output;
+        ASSERT_EQ(peer->Requests().size(), 1u);
+        std::string expected = c.hostHeader;
+        if (const std::size_t at = expected.find("{port}"); at != std::string::npos) expected.replace(at, 6, port);
+        const std::vector<std::string> head = Lines(peer->Requests()[0]);
+        std::vector<std::string> hostLines;
+        std::copy_if(head.begin(), head.end(), std::back_inserter(hostLines),
+                     [](const std::string& line) { return line.rfind("Host:", 0) == 0; });
+        EXPECT_EQ(hostLines, std::vector<std::string>{expected + "\r"}) << peer->Requests()[0];
+    }
 }

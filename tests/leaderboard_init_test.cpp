@@ -3,6 +3,7 @@
 
 #include <entt/entt.hpp>
 #include <optional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -104,6 +105,10 @@ TEST(LeaderboardInitTest, AHostLongerThanANameCanBeIsNamedAndLeavesTheDefaults) 
     const std::string tooLong = "Error: [OnlineLeaderboard] host: longer than a host name can be (";
     const std::string badPort = "Error: [OnlineLeaderboard] host: port must be between 1 and 65535";
     const std::string noName = "Error: [OnlineLeaderboard] host: no host name given";
+    const std::string slash =
+        "Error: [OnlineLeaderboard] host: a host name has no \"/\" (give name or name:port, without http:// or a "
+        "path)";
+    const std::string digits = "Error: [OnlineLeaderboard] host: port must be digits";
     struct Case {
         std::string name;
         std::string host;
@@ -127,6 +132,11 @@ TEST(LeaderboardInitTest, AHostLongerThanANameCanBeIsNamedAndLeavesTheDefaults) 
         {"a port without a name", "", true, noName},
         {"empty brackets", "[]", false, noName},
         {"empty brackets and a port", "[]", true, noName},
+        // A pasted URL, a path, or a colon with no port after it once went to the resolver, and
+        // the line named nothing but the library's error.
+        {"a URL of the server", "http://127.0.0.1", true, slash},
+        {"a path after the port", "127.0.0.1:8765/api", false, slash},
+        {"a colon without a port", "127.0.0.1:", false, digits},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -168,6 +178,7 @@ TEST(LeaderboardInitTest, TheHostSettingSplitsIntoNameAndPort) {
     };
     const std::vector<Case> cases = {
         {"example.org", "example.org", 80, true},
+        {"localhost:8765", "localhost", 8765, true},
         {"127.0.0.1:8765", "127.0.0.1", 8765, true},
         {"[::1]:8765", "::1", 8765, true},
         {"[::1]", "::1", 80, true},
@@ -186,5 +197,31 @@ TEST(LeaderboardInitTest, TheHostSettingSplitsIntoNameAndPort) {
         EXPECT_EQ(address.name, c.name);
         EXPECT_EQ(address.port, c.port);
         EXPECT_EQ(address.problem.empty(), c.usable) << address.problem;
+    }
+}
+
+// A URL, a path or a port that is not digits is no host the client can take, however the rest
+// of it splits: the problem names why.
+TEST(LeaderboardInitTest, AHostThatIsNoNameAndPortSaysWhy) {
+    const std::string slash = "a host name has no \"/\" (give name or name:port, without http:// or a path)";
+    const std::string digits = "port must be digits";
+    const std::string brackets = "an IPv6 address is written [address] or [address]:port";
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"http://127.0.0.1:8765", slash},
+        {"http://127.0.0.1", slash},
+        {"http://[::1]:8765/", slash},
+        {"127.0.0.1:8765/api", slash},
+        {"example.org/api", slash},
+        {"127.0.0.1:", digits},
+        {"example.org:http", digits},
+        {"127.0.0.1:87 65", digits},
+        {"[::1]:", digits},
+        {"[::1]:x", digits},
+        {"[::1", brackets},
+        {"[::1]8765", brackets},
+    };
+    for (const auto& [host, problem] : cases) {
+        SCOPED_TRACE(host);
+        EXPECT_EQ(SplitHostSetting(host).problem, problem);
     }
 }

@@ -130,6 +130,30 @@ TEST(LeaderboardStartupTest, AnIdentifierWithAScoresParameterLeavesTheServersBoa
     EXPECT_EQ(server.RequestTargets(), (std::vector<std::string>{"/sb/api.php?uuid=<id>"}));
 }
 
+// The server's URL pasted as the host once printed only "Error: Connection (2)": the game
+// names the file and the setting, asks the server nothing, and goes on on the default scores.
+TEST(LeaderboardStartupTest, AUrlAsTheHostIsNamedAndNothingIsSent) {
+    LeaderboardServerProcess::Settings settings;
+    settings.accessId = kAccessId;
+    LeaderboardServerProcess server(settings);
+    ASSERT_TRUE(server.started());
+    const testsupport::GameFolderCopy game;
+
+    const testsupport::GameRun run = RunProgramAgainst(game, "http://" + server.host());
+
+    const std::string& output = run.standardOutput;
+    EXPECT_TRUE(run.exited);
+    if (testsupport::HasDisplay()) { EXPECT_FALSE(run.windowSize.empty()) << output; }
+    EXPECT_NE(output.find("\n=== Initializing Leaderboard ===\n"
+                          "Error: ../defaults.ini: [OnlineLeaderboard] host: a host name has no \"/\" (give name or "
+                          "name:port, without http:// or a path)\n"
+                          "Error getting scores from API\n"
+                          "Failed to load from API, initializing with default scores\n"),
+              std::string::npos)
+        << output;
+    EXPECT_TRUE(server.RequestTargets().empty());
+}
+
 // The one test that waits for the game's own deadline: a server that drips its reply holds
 // start-up for ten seconds, and then the game goes on with the default scores.
 TEST(LeaderboardStartupTest, ADrippingServerHoldsStartUpNoLongerThanTheDeadline) {

@@ -13,6 +13,9 @@
 #include <iostream>
 #include <memory>
 #include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "app/game_config.h"
 #include "support/driven_game.h"
@@ -80,6 +83,13 @@ std::string SavedFromDefaults(const GameFolderCopy& game) {
     std::ostringstream text;
     expected.WriteIniStream(text);
     return text.str();
+}
+
+// A case that needs a display where there is none is skipped, and says so.
+bool SkippedWithoutADisplay(bool needsDisplay, const char* name) {
+    if (!needsDisplay || testsupport::HasDisplay()) return false;
+    std::cout << "skipped (needs DISPLAY, which scripts/test starts Xvfb for): " << name << std::endl;
+    return true;
 }
 
 // Hang-ups ignored while this lives, so that a game started meanwhile inherits them ignored,
@@ -208,10 +218,7 @@ TEST(GameProgram, StartUpErrorsEndWithTheirFatalLineWithoutShutdownOrSave) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        if (c.withDisplay && !testsupport::HasDisplay()) {
-            std::cout << "skipped (needs DISPLAY, which scripts/test starts Xvfb for): " << c.name << std::endl;
-            continue;
-        }
+        if (SkippedWithoutADisplay(c.withDisplay, c.name)) continue;
         GameFolderCopy game;
         const fs::path defaults = game.root() / "defaults.ini";
         WriteFile(defaults, c.editDefaults(ReadFile(defaults)));
@@ -300,4 +307,78 @@ TEST(GameProgram, AHangUpIgnoredAtLaunchLeavesTheGameRunning) {
     ASSERT_TRUE(game.WaitForExit(std::chrono::seconds(30), status)) << game.Diagnostics();
     EXPECT_EQ(status, 0) << game.Diagnostics();
     EXPECT_EQ(ReadFile(folder.root() / "saved.ini"), SavedFromDefaults(folder)) << game.Diagnostics();
+}
+
+// Settings handed around can carry bytes that act on a terminal: an escape sequence, a bell,
+// a right-to-left override. Every line that repeats a setting or a path from them shows those
+// written out, and lets printable text, "ü" among it, through as it is.
+TEST(GameProgram, ControlBytesInSettingsAndPathsReachTheConsoleWrittenOut) {
+    const std::string hostile = "\x1b[31m\x07\xe2\x80\xae\xc3\xbc";  // ESC [31m, BEL, U+202E, "ü"
+    const std::string shown = "\\x1b[31m\\x07\\u202e\xc3\xbc";
+    struct Case {
+        const char* name;
+        bool withDisplay;
+        std::vector<std::pair<std::string, std::string>> settings;  // key, value
+        std::vector<std::string> lines;  // each found in standard output or error
+    };
+    const Case cases[] = {
+        {"a level file and a width",
+         false,
+         {{"levelFile", "../Levels/" + hostile + ".json"}, {"width", "12" + hostile}},
+         {"\t[ERROR]\tGame level not found: ../Levels/" + shown + ".json\n",
+          "Fatal error: ../defaults.ini: [Window] width = \"12" + shown + "\": field is not an int\n"}},
+        {"a model folder and a shader",
+         true,
+         {{"modelPath", "../Models" + hostile}, {"vertex", "../Shaders/" + hostile + ".hlsl"}},
+         {"\t[ERROR]\tH2B Not Found: ../Models" + shown + "/",
+          "ERROR: File \"../Shaders/" + shown + ".hlsl\" Not Found!\n",
+          "Fatal error: vertex shader \"../Shaders/" + shown + ".hlsl\" is missing or empty\n"}},
+        {"a background and a font",
+         true,
+         {{"background", "../Images/" + hostile + ".png"}, {"fontMainMenu", "../Fonts/" + hostile + ".ttf"}},
+         {"[VulkanRenderer] Background image \"../Images/" + shown + ".png\" could not be loaded: ",
+          "[VulkanRenderer] Font \"../Fonts/" + shown + ".ttf\" could not be loaded; "}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (SkippedWithoutADisplay(c.withDisplay, c.name)) continue;
+        GameFolderCopy game;
+        const fs::path defaults = game.root() / "defaults.ini";
+        std::string text = ReadFile(defaults);
+        for (const auto& [key, value] : c.settings) text = ReplaceSetting(text, key, value);
+        WriteFile(defaults, text);
+
+        // The last case reaches the menu, and its window is closed.
+        const GameRun run = RunGame(game, /*closeWindow=*/c.withDisplay, c.withDisplay, std::chrono::seconds(60));
+        ASSERT_TRUE(run.exited) << Diagnostics(run);
+        const std::string console = run.standardOutput + run.standardError;
+        for (const std::string& line : c.lines) EXPECT_NE(console.find(line), std::string::npos) << line;
+        for (const std::string raw : {"\x1b", "\x07", "\xe2\x80\xae"}) {
+            EXPECT_EQ(console.find(raw), std::string::npos) << "a raw control byte: " << Diagnostics(run);
+        }
+    }
+}
+
+// A link loop where the saved settings stand ("ln -s saved.ini saved.ini", or two links to
+// each other) once stopped the game with the library's bare "filesystem error". It is a saved
+// file that cannot be read, named with the way back like any other, and left as it is.
+TEST(GameProgram, ALinkLoopAtTheSavedSettingsIsNamedWithTheWayBack) {
+    const std::vector<std::vector<std::pair<std::string, std::string>>> loops = {
+        {{"saved.ini", "saved.ini"}},
+        {{"saved.ini", "other.ini"}, {"other.ini", "saved.ini"}},
+    };
+    for (const auto& links : loops) {
+        SCOPED_TRACE(std::to_string(links.size()) + " link(s)");
+        GameFolderCopy game;
+        for (const auto& [link, target] : links) fs::create_symlink(target, game.root() / link);
+
+        const GameRun run = RunGame(game, /*closeWindow=*/false, /*withDisplay=*/false, std::chrono::seconds(60));
+        ASSERT_TRUE(run.exited) << Diagnostics(run);
+        EXPECT_EQ(run.exitStatus, 1) << Diagnostics(run);
+        EXPECT_NE(run.standardError.find("Fatal error: ../saved.ini: cannot be read: Too many levels of symbolic links "
+                                         "(removing ../saved.ini returns to the settings of ../defaults.ini)\n"),
+                  std::string::npos)
+            << Diagnostics(run);
+        for (const auto& [link, target] : links) EXPECT_EQ(fs::read_symlink(game.root() / link), target);
+    }
 }

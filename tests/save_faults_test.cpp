@@ -309,3 +309,29 @@ TEST(SaveLinks, ALinkToADevicePipeOrFolderLeavesItAsItWas) {
         if (fs::is_directory("elsewhere/node")) { EXPECT_TRUE(fs::is_empty("elsewhere/node")); }
     }
 }
+
+// A link loop at either file (made while the game runs, since one at the settings stops the
+// start): the save says why and leaves the links as they are.
+TEST(SaveLinks, ALinkLoopIsNamedAndLeftAsItWas) {
+    TempFolder folder;
+    const testsupport::WorkingFolderScope inFolder(folder.path());
+    fs::create_symlink("highscores.dat", "highscores.dat");
+    fs::create_symlink("other.ini", "saved.ini");
+    fs::create_symlink("saved.ini", "other.ini");
+
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(SaveHighScores({{"NEW", 9, 1, 1, "2025-01-02"}}));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "[HighScore] ERROR: Could not save highscores.dat: Too many levels of symbolic links\n");
+    ini::IniFile settings;
+    settings["Window"]["width"] = "1024";
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(SaveIniFileAtomically(settings, "saved.ini"));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "[Config] Could not save saved.ini: Too many levels of symbolic links\n");
+
+    EXPECT_EQ(fs::read_symlink("highscores.dat"), "highscores.dat");
+    EXPECT_EQ(fs::read_symlink("saved.ini"), "other.ini");
+    EXPECT_EQ(fs::read_symlink("other.ini"), "saved.ini");
+    EXPECT_EQ(Names("."), (std::vector<std::string>{"highscores.dat", "other.ini", "saved.ini"}));
+}

@@ -9,6 +9,8 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include "platform/terminal_text.h"
+
 namespace GW {
 namespace SYSTEM {
 
@@ -62,7 +64,8 @@ GReturn GLog::WriteCategorized(const char* category, const char* text) {
     line += "]\t[";
     line += category != nullptr ? category : "";
     line += "]\t";
-    line += text != nullptr ? text : "";
+    // The text names files from the settings, which may hold bytes that act on a terminal.
+    line += VisiblyEscaped(text != nullptr ? text : "");
 
     std::lock_guard<std::mutex> lock(state_->mutex);
     // The file keeps the kit's line ends; the console copy is written on the caller's thread so

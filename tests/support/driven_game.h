@@ -41,10 +41,13 @@ inline std::vector<std::string> LinesBetween(const std::string& text, const std:
 
 class DrivenGame {
 public:
-    // Starts the game in the folder's bin/ with its console captured beside the folder.
-    explicit DrivenGame(const GameFolderCopy& game)
+    // Starts the game in the folder's bin/ with its console captured beside the folder; through
+    // the launcher when one is given (a program that ends by running the rest of its command
+    // line in its own place, such as prlimit, so the pid stays the game's).
+    explicit DrivenGame(const GameFolderCopy& game, std::vector<std::string> launcher = {})
         : logs_(game.root().parent_path()), out_(logs_ / "game.out"), err_(logs_ / "game.err") {
-        pid_ = detail::Spawn({(game.bin() / "vexbane").string()}, game.bin(), out_, err_, true);
+        launcher.push_back((game.bin() / "vexbane").string());
+        pid_ = detail::Spawn(launcher, game.bin(), out_, err_, true);
     }
     ~DrivenGame() {
         if (ended_) return;
