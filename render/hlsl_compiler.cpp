@@ -134,6 +134,8 @@ bool WatchOwnGrowth() {
         char header[kHeaderSize] = {static_cast<char>(StageIndex(stage)), words ? kWords : kErrors};
         const uint32_t length = static_cast<uint32_t>(size);
         std::memcpy(header + 2, &length, sizeof length);
+        // A game that no longer reads fails the write (EPIPE: the game ignores SIGPIPE, and so
+        // does this process): nobody waits for the rest.
         if (size > UINT32_MAX || !WriteAll(channel, header, sizeof header) || !WriteAll(channel, payload, size))
             ::_exit(EXIT_FAILURE);
     }

@@ -41,10 +41,13 @@ inline std::vector<std::string> LinesBetween(const std::string& text, const std:
 
 class DrivenGame {
 public:
-    // Starts the game in the folder's bin/ with its console captured beside the folder.
-    explicit DrivenGame(const GameFolderCopy& game)
+    // Starts the game in the folder's bin/ with its console captured beside the folder. With
+    // standardOutput (a pipe, say), the game's standard output goes there instead, and Output()
+    // reads only what the test itself puts beside the folder.
+    explicit DrivenGame(const GameFolderCopy& game, const std::filesystem::path& standardOutput = {})
         : logs_(game.root().parent_path()), out_(logs_ / "game.out"), err_(logs_ / "game.err") {
-        pid_ = detail::Spawn({(game.bin() / "vexbane").string()}, game.bin(), out_, err_, true);
+        pid_ = detail::Spawn({(game.bin() / "vexbane").string()}, game.bin(),
+                             standardOutput.empty() ? out_ : standardOutput, err_, true);
     }
     ~DrivenGame() {
         if (ended_) return;
