@@ -14,10 +14,9 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstddef>
-
 #include <chrono>
 #include <csignal>
+#include <cstddef>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
