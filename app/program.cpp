@@ -1,6 +1,7 @@
 #include "app/program.h"
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <iostream>
 #include <memory>
@@ -30,9 +31,17 @@ void SeedRandomGenerator() {
 
 void CleanupLine(const char* text) { std::cout << text << std::endl; }
 
+// The console is a log: a reader that goes away (`| head`, a pager quit early) is no reason to
+// stop, and the settings are still saved at the end. With SIGPIPE ignored, a write to it fails
+// (EPIPE) and is dropped: std::cout stays failed and writes nothing more, and C stdio empties
+// its buffer all the same, so nothing is tried again or piles up. Set before the first line and
+// before the shader compiler is forked, which inherits it and ends on a failed write of its own.
+void KeepRunningWithoutAConsoleReader() { std::signal(SIGPIPE, SIG_IGN); }
+
 }  // namespace
 
 void StartUp(entt::registry& registry) {
+    KeepRunningWithoutAConsoleReader();
     registry.ctx().emplace<entt::dispatcher>();
     RunConnectors(registry);
     SeedRandomGenerator();

@@ -27,6 +27,9 @@ constexpr int kWatchPeriodMilliseconds = 5;
 // growth cannot be watched.
 constexpr int kGrewPastMemoryCap = 90;
 constexpr int kGrowthUnwatched = 91;
+// A watch slice (a poll of kWatchPeriodMilliseconds) that returns this long after it began means
+// the game itself was stopped meanwhile: that slice is left out of its wait.
+constexpr std::chrono::seconds kStoppedGameSlice{1};
 // How often a wait asks whether the game was asked to stop.
 constexpr std::chrono::milliseconds kStopQuestionPeriod{20};
 
@@ -86,16 +89,30 @@ void CheckOwnGrowth(int) {
         ::_exit(kGrewPastMemoryCap);
 }
 
-bool WatchOwnGrowth() {
+// 0 once the compiler watches its growth; otherwise why it cannot (an errno).
+int WatchOwnGrowth() {
     rusage usage{};
-    if (::getrusage(RUSAGE_SELF, &usage) != 0) return false;
+    if (::getrusage(RUSAGE_SELF, &usage) != 0) return errno;
     residentAtStartKilobytes = usage.ru_maxrss;
     struct sigaction action {};
     action.sa_handler = CheckOwnGrowth;
     action.sa_flags = SA_RESTART;
     sigemptyset(&action.sa_mask);
     const itimerval period{{0, kWatchPeriodMilliseconds * 1000}, {0, kWatchPeriodMilliseconds * 1000}};
-    return ::sigaction(SIGPROF, &action, nullptr) == 0 && ::setitimer(ITIMER_PROF, &period, nullptr) == 0;
+    if (::sigaction(SIGPROF, &action, nullptr) != 0 || ::setitimer(ITIMER_PROF, &period, nullptr) != 0) return errno;
+    return 0;
+}
+
+// Hands one stage's result to the game; false when it cannot. A game that no longer reads fails
+// the write (EPIPE: the game ignores SIGPIPE, and so does this process).
+bool SendResult(int channel, ShaderStage stage, const CompiledShader& result) {
+    const bool words = !result.words.empty();
+    const char* payload = words ? reinterpret_cast<const char*>(result.words.data()) : result.errors.data();
+    const std::size_t size = words ? result.words.size() * sizeof(uint32_t) : result.errors.size();
+    char header[kHeaderSize] = {static_cast<char>(StageIndex(stage)), words ? kWords : kErrors};
+    const uint32_t length = static_cast<uint32_t>(size);
+    std::memcpy(header + 2, &length, sizeof length);
+    return size <= UINT32_MAX && WriteAll(channel, header, sizeof header) && WriteAll(channel, payload, size);
 }
 
 // The compiler process: compiles each stage that has a source and sends its result.
@@ -117,8 +134,15 @@ bool WatchOwnGrowth() {
     sigset_t none;
     sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
-    // A compiler whose growth cannot be watched has no cap: it does not run.
-    if (!WatchOwnGrowth()) ::_exit(kGrowthUnwatched);
+    // A compiler whose growth cannot be watched has no cap: it does not run, and says why.
+    if (const int error = WatchOwnGrowth(); error != 0) {
+        const CompiledShader unwatched{
+            {}, std::string("the shader compiler's memory cannot be watched: ") + std::strerror(error) + "\n"};
+        for (const ShaderStage stage : {ShaderStage::Vertex, ShaderStage::Pixel}) {
+            if (sources[StageIndex(stage)] && !SendResult(channel, stage, unwatched)) break;
+        }
+        ::_exit(kGrowthUnwatched);
+    }
 
     shaderc_compiler_t compiler = shaderc_compiler_initialize();
     shaderc_compile_options_t options = shaderc_compile_options_initialize();
@@ -127,15 +151,8 @@ bool WatchOwnGrowth() {
     for (const ShaderStage stage : {ShaderStage::Vertex, ShaderStage::Pixel}) {
         const std::optional<std::string>& source = sources[StageIndex(stage)];
         if (!source) continue;
-        const CompiledShader result = CompileHere(compiler, options, *source, stage);
-        const bool words = !result.words.empty();
-        const char* payload = words ? reinterpret_cast<const char*>(result.words.data()) : result.errors.data();
-        const std::size_t size = words ? result.words.size() * sizeof(uint32_t) : result.errors.size();
-        char header[kHeaderSize] = {static_cast<char>(StageIndex(stage)), words ? kWords : kErrors};
-        const uint32_t length = static_cast<uint32_t>(size);
-        std::memcpy(header + 2, &length, sizeof length);
-        if (size > UINT32_MAX || !WriteAll(channel, header, sizeof header) || !WriteAll(channel, payload, size))
-            ::_exit(EXIT_FAILURE);
+        // Nobody waits for the rest when the game does not take this one.
+        if (!SendResult(channel, stage, CompileHere(compiler, options, *source, stage))) ::_exit(EXIT_FAILURE);
     }
     ::_exit(EXIT_SUCCESS);
 }
@@ -167,6 +184,11 @@ std::string CompilerStopped(int status) {
 std::string PassedDeadline() {
     return "the shader compiler passed its deadline of " + std::to_string(kShaderCompileDeadline.count()) +
            " s on this source and was ended\n";
+}
+
+std::string PassedWaitLimit() {
+    return "the shader compiler gave no result within its wait limit of " +
+           std::to_string(kShaderCompilerWaitLimit.count()) + " s and was ended\n";
 }
 
 // The CPU time the process of that clock has used; zero when it cannot be read.
@@ -305,6 +327,9 @@ void ShaderCompilation::Watch(int channel) {
         EndCompiler();
     }
     std::chrono::nanoseconds compilationStarted{};
+    // The wall time the game has waited for the compilation under way, while it ran itself.
+    std::chrono::steady_clock::duration waited{};
+    auto sliceStarted = std::chrono::steady_clock::now();
     while (timed) {
         pollfd ready{channel, POLLIN, 0};
         if (::poll(&ready, 1, kWatchPeriodMilliseconds) > 0) {
@@ -322,8 +347,9 @@ void ShaderCompilation::Watch(int channel) {
                         if (arrived[i] && !results_[i]) results_[i] = std::move(arrived[i]);
                     }
                     changed_.notify_all();
-                    // Each compilation has its own deadline.
+                    // Each compilation has its own deadline and its own wait.
                     compilationStarted = WorkDone(compilerClock);
+                    waited = {};
                 }
                 if (garbled) {
                     EndCompiler();
@@ -340,6 +366,14 @@ void ShaderCompilation::Watch(int channel) {
         }
         if (WorkDone(compilerClock) - compilationStarted > kShaderCompileDeadline) {
             whyEnded = PassedDeadline();
+            EndCompiler();
+            break;
+        }
+        const auto sliceEnded = std::chrono::steady_clock::now();
+        if (sliceEnded - sliceStarted < kStoppedGameSlice) waited += sliceEnded - sliceStarted;
+        sliceStarted = sliceEnded;
+        if (waited > kShaderCompilerWaitLimit) {
+            whyEnded = PassedWaitLimit();
             EndCompiler();
             break;
         }

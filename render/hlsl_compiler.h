@@ -7,9 +7,9 @@
 // compiler (glslang, inside shaderc) crashes on some malformed HLSL, such as an entry point
 // with an unnamed parameter, and runs for ever or grows without bound on others (a macro that
 // doubles forty times). A crash there is then a compile error like any other, and so is a
-// compilation that passes its deadline or its memory cap. One process compiles both stages,
-// so the compiler's set-up is paid once, and it can be started early, while the game is
-// still small and single-threaded, to compile alongside the rest of start-up.
+// compilation that passes its deadline, its memory cap or the game's wait for it. One process
+// compiles both stages, so the compiler's set-up is paid once, and it can be started early,
+// while the game is still small and single-threaded, to compile alongside the rest of start-up.
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -33,6 +33,12 @@
 // shared with the game at the fork, watched by the compiler itself: a sanitizer reserves
 // terabytes of address space, so an address-space limit caps nothing.
 constexpr std::chrono::seconds kShaderCompileDeadline{20};
+// A compiler that does no work (stopped on its own, blocked, deadlocked) never reaches its
+// deadline: the game waits for one compilation at most this long as well, counted only in the
+// time the game itself runs (a game stopped with its compiler, by Ctrl-Z, has not waited). Far
+// past the deadline, so that a compiler on a loaded machine, given as little as a sixth of a
+// core, still meets its deadline first.
+constexpr std::chrono::seconds kShaderCompilerWaitLimit{120};
 constexpr std::size_t kShaderCompilerMemoryCap = std::size_t{512} << 20;
 // The compiler ends itself this far below the cap: it looks every few milliseconds, and a
 // runaway grows by about a megabyte in that time, so it never holds the whole cap.
@@ -60,8 +66,8 @@ public:
     std::optional<CompiledShader> Take(ShaderStage stage, const std::function<bool()>& stopRequested = {});
 
 private:
-    // Reads what the compiler sends and ends it when it passes its deadline or is no longer
-    // wanted.
+    // Reads what the compiler sends and ends it when it passes its deadline or the wait limit,
+    // or is no longer wanted.
     void Watch(int channel);
     void EndCompiler();
 

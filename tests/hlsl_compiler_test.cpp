@@ -1,15 +1,22 @@
 // The shader compiler's process: both stages of one compilation, runaway sources ended at their
 // limits with a message that says which, on the compiler's own work and growth (so a loaded
 // machine or a large game changes neither), the signals the game was started with ignored, a
-// crash told as one even when the game ignores SIGCHLD, a stop request that ends the wait and
-// the compiler, and the shader files as the renderer reads them.
+// compiler whose memory cannot be watched saying why, a crash told as one even when the game
+// ignores SIGCHLD, a stop request that ends the wait and the compiler, and the shader files as
+// the renderer reads them.
 #include <gtest/gtest.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstddef>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -39,6 +46,13 @@ std::size_t PeakOfChildren() {
     return static_cast<std::size_t>(usage.ru_maxrss) * 1024;
 }
 
+// The largest resident size of this process so far, in bytes: a child forked now shares no more.
+std::size_t OwnPeak() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return static_cast<std::size_t>(usage.ru_maxrss) * 1024;
+}
+
 // The processor time the children this process has waited for have used, user and system.
 std::chrono::microseconds WorkOfChildren() {
     rusage usage{};
@@ -61,19 +75,27 @@ bool IsRunning(pid_t pid) {
     return state != std::string::npos && state + 2 < stat.size() && stat[state + 2] != 'Z';
 }
 
-// Waits until the compiler has set its own handling of the signal in place of the one it was
-// forked with (a signal sent before that runs the test's handler in the compiler).
-bool AwaitDefaultHandling(pid_t compiler, int signal) {
+// Waits until the process catches the signal, or (caught false) no longer catches it.
+bool AwaitCatching(pid_t process, int signal, bool caught) {
     const auto deadline = Clock::now() + std::chrono::seconds(30);
     for (; Clock::now() < deadline; std::this_thread::sleep_for(std::chrono::milliseconds(1))) {
-        const std::string status = testsupport::ReadFile("/proc/" + std::to_string(compiler) + "/status");
-        const std::size_t caught = status.find("SigCgt:\t");
-        if (caught == std::string::npos) continue;
-        const unsigned long long mask = std::stoull(status.substr(caught + 8, 16), nullptr, 16);
-        if ((mask & (1ULL << (signal - 1))) == 0) return true;
+        const std::string status = testsupport::ReadFile("/proc/" + std::to_string(process) + "/status");
+        const std::size_t at = status.find("SigCgt:\t");
+        if (at == std::string::npos) continue;
+        const unsigned long long mask = std::stoull(status.substr(at + 8, 16), nullptr, 16);
+        if (((mask & (1ULL << (signal - 1))) != 0) == caught) return true;
     }
     return false;
 }
+
+// Waits until the compiler has set its own handling of the signal in place of the one it was
+// forked with (a signal sent before that runs the test's handler in the compiler).
+bool AwaitDefaultHandling(pid_t compiler, int signal) { return AwaitCatching(compiler, signal, false); }
+
+// Waits until the compiler has set all its signal handling: it watches its growth on SIGPROF,
+// which it starts after the rest. A signal sent before that finds the disposition it was forked
+// with, whatever the compiler does with it.
+bool AwaitOwnHandling(pid_t compiler) { return AwaitCatching(compiler, SIGPROF, true); }
 
 // The disposition of a signal, set for the length of a test.
 class SignalDisposition {
@@ -128,6 +150,7 @@ TEST(HlslCompiler, ARunawayCompilationIsEndedAtItsDeadlineOrItsMemoryCap) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const auto workedBefore = WorkOfChildren();
+        const std::size_t atTheFork = OwnPeak();
         const CompiledShader result = CompileHlsl(c.source, ShaderStage::Pixel);
         const auto worked = WorkOfChildren() - workedBefore;
         EXPECT_TRUE(result.words.empty());
@@ -142,7 +165,8 @@ TEST(HlslCompiler, ARunawayCompilationIsEndedAtItsDeadlineOrItsMemoryCap) {
         EXPECT_EQ(result.errors.find("crashed"), std::string::npos) << result.errors;
         // The deadline, and a little for ending the process.
         EXPECT_LT(worked, kShaderCompileDeadline + std::chrono::seconds(1));
-        EXPECT_LT(PeakOfChildren(), kShaderCompilerMemoryCap);
+        // The cap is on what the compiler grows past what it shares with this process at the fork.
+        EXPECT_LT(PeakOfChildren(), atTheFork + kShaderCompilerMemoryCap);
     }
 }
 
@@ -169,6 +193,7 @@ TEST(HlslCompiler, TheCompilerKeepsTheSignalsTheGameWasStartedWithIgnored) {
     ShaderCompilation spinning(std::nullopt, testsupport::RunawayShaderSource(false));
     const pid_t compiler = CompilerProcess();
     ASSERT_GT(compiler, 0);
+    ASSERT_TRUE(AwaitOwnHandling(compiler));
     ASSERT_EQ(::kill(compiler, SIGHUP), 0);
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     EXPECT_TRUE(IsRunning(compiler)) << "a hang-up ended the compiler";
@@ -184,6 +209,43 @@ TEST(HlslCompiler, TheCompilerKeepsTheSignalsTheGameWasStartedWithIgnored) {
     EXPECT_NE(result->errors.find("was ended from outside (signal 2, Interrupt)"), std::string::npos)
         << result->errors;
     EXPECT_EQ(interrupted, 0);
+}
+
+// A sandbox (a container's seccomp profile, say) that refuses the timer the compiler watches its
+// growth on. The compiler does not run without its cap, and each stage it was given says why.
+// The sandbox is a process of the test's own, so that the rest of the test keeps its timers.
+TEST(HlslCompiler, ACompilerWhoseMemoryCannotBeWatchedSaysWhy) {
+    int channel[2];
+    ASSERT_EQ(::pipe(channel), 0);
+    const pid_t sandbox = ::fork();
+    ASSERT_GE(sandbox, 0);
+    if (sandbox == 0) {
+        ::close(channel[0]);
+        sock_filter refuseTimers[] = {
+            BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_setitimer, 0, 1),
+            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EPERM),
+            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        };
+        const sock_fprog filter{static_cast<unsigned short>(sizeof refuseTimers / sizeof refuseTimers[0]),
+                                refuseTimers};
+        if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 || ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &filter) != 0)
+            ::_exit(2);
+        ShaderCompilation both(ShippedSource(ShaderStage::Vertex), ShippedSource(ShaderStage::Pixel));
+        const std::string said = both.Take(ShaderStage::Vertex)->errors + "|" + both.Take(ShaderStage::Pixel)->errors;
+        ::_exit(::write(channel[1], said.data(), said.size()) == static_cast<ssize_t>(said.size()) ? 0 : 3);
+    }
+    ::close(channel[1]);
+    std::string said;
+    char buffer[4096];
+    for (ssize_t count; (count = ::read(channel[0], buffer, sizeof buffer)) > 0;)
+        said.append(buffer, static_cast<std::size_t>(count));
+    ::close(channel[0]);
+    int status = -1;
+    ASSERT_EQ(::waitpid(sandbox, &status, 0), sandbox);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the sandbox could not be set up: " << status;
+    const std::string why = "the shader compiler's memory cannot be watched: Operation not permitted\n";
+    EXPECT_EQ(said, why + "|" + why);
 }
 
 // With SIGCHLD ignored, the kernel would reap the compiler before the game could ask how it ended.

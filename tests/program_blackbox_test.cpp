@@ -1,26 +1,35 @@
 // The real game binary from a private copy of the game folder: the window, the close
-// sequence and the stop signals, the saved configuration, and the ways start-up can fail.
+// sequence and the stop signals, signals that ask no stop and a console pipe whose reader goes
+// away, the saved configuration, and the ways start-up can fail.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <iostream>
-#include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include "app/game_config.h"
 #include "support/driven_game.h"
 #include "support/game_process.h"
+#include "support/picture.h"
 #include "support/private_display.h"
+#include "support/screen_layout.h"
 
 namespace fs = std::filesystem;
 using testsupport::GameFolderCopy;
@@ -285,28 +294,106 @@ TEST(GameProgram, AStopSignalAtTheMenuSavesTheSettings) {
     }
 }
 
-// Started with hang-ups ignored (nohup), the game keeps ignoring them: it draws on, and a
-// SIGTERM still ends it with its settings saved.
-TEST(GameProgram, AHangUpIgnoredAtLaunchLeavesTheGameRunning) {
+// A signal that asks no stop leaves the game drawing, and a SIGTERM still ends it with its
+// settings saved: a hang-up when the game was started with hang-ups ignored (nohup), and a
+// broken pipe (sent by hand, as the console's reader going away would).
+TEST(GameProgram, ASignalThatAsksNoStopLeavesTheGameRunning) {
     const testsupport::PrivateDisplay display;
     testsupport::UsePrivateDisplay(display);
-    const GameFolderCopy folder;
-    std::unique_ptr<testsupport::DrivenGame> started;
-    {
-        const HangUpsIgnoredAtLaunch ignored;
-        started = std::make_unique<testsupport::DrivenGame>(folder);
+    struct Case {
+        const char* what;
+        int signal;
+        bool ignoredAtLaunch;
+    };
+    for (const Case& c : {Case{"a hang-up ignored at launch", SIGHUP, true}, Case{"a broken pipe", SIGPIPE, false}}) {
+        SCOPED_TRACE(c.what);
+        const GameFolderCopy folder;
+        std::optional<HangUpsIgnoredAtLaunch> ignored;
+        if (c.ignoredAtLaunch) ignored.emplace();
+        testsupport::DrivenGame game(folder);
+        ignored.reset();
+        ASSERT_TRUE(game.FindWindow()) << game.Diagnostics();
+        ASSERT_TRUE(game.SkipSplash()) << game.Diagnostics();
+        ASSERT_EQ(::kill(game.Pid(), c.signal), 0);
+        EXPECT_TRUE(game.AwaitFrames(30, "MAIN_MENU")) << game.Diagnostics();
+        EXPECT_FALSE(fs::exists(folder.root() / "saved.ini"));
+        ASSERT_EQ(::kill(game.Pid(), SIGTERM), 0);
+        int status = -1;
+        ASSERT_TRUE(game.WaitForExit(std::chrono::seconds(30), status)) << game.Diagnostics();
+        EXPECT_EQ(status, 0) << game.Diagnostics();
+        EXPECT_EQ(ReadFile(folder.root() / "saved.ini"), SavedFromDefaults(folder)) << game.Diagnostics();
     }
-    testsupport::DrivenGame& game = *started;
-    ASSERT_TRUE(game.FindWindow()) << game.Diagnostics();
-    ASSERT_TRUE(game.SkipSplash()) << game.Diagnostics();
-    ASSERT_EQ(::kill(game.Pid(), SIGHUP), 0);
-    EXPECT_TRUE(game.AwaitFrames(30, "MAIN_MENU")) << game.Diagnostics();
-    EXPECT_FALSE(fs::exists(folder.root() / "saved.ini"));
-    ASSERT_EQ(::kill(game.Pid(), SIGTERM), 0);
-    int status = -1;
-    ASSERT_TRUE(game.WaitForExit(std::chrono::seconds(30), status)) << game.Diagnostics();
-    EXPECT_EQ(status, 0) << game.Diagnostics();
-    EXPECT_EQ(ReadFile(folder.root() / "saved.ini"), SavedFromDefaults(folder)) << game.Diagnostics();
+}
+
+// The game's standard output into a pipe whose reader goes away: after the first lines of
+// start-up (`| head -c 200`), or once the menu draws (a pager quit there). The game's writes to
+// it fail from then on; it goes on drawing, and a stop request later still ends it in order
+// with the settings saved.
+TEST(GameProgram, AConsolePipeWhoseReaderGoesAwayLeavesTheGameRunning) {
+    const testsupport::PrivateDisplay display;
+    testsupport::UsePrivateDisplay(display);
+    // The studio's name in full green once the splash has faded it in: the game has started its
+    // loop, and it draws.
+    const auto showsTheSplash = [](testsupport::DrivenGame& game) {
+        if (!game.FindWindow()) return false;
+        const testsupport::ScreenLayout layout = game.Layout();
+        testsupport::Picture splash;
+        return game.ScreenshotUntil("console_pipe_closed.png", splash, [&](const testsupport::Picture& picture) {
+            return picture.Count({0, 255, 0}, 4, layout.StudioTitleTop(), layout.StudioTitleBottom()) > 3000;
+        });
+    };
+    // The menu says nothing more once drawn: the game works on, a second of processor time more.
+    const auto worksOn = [](testsupport::DrivenGame& game) {
+        const double before = game.CpuSeconds();
+        for (const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+             std::chrono::steady_clock::now() < deadline; std::this_thread::sleep_for(std::chrono::milliseconds(50))) {
+            if (before >= 0 && game.CpuSeconds() > before + 1.0) return true;
+        }
+        return false;
+    };
+    struct Case {
+        const char* what;
+        std::function<bool(const std::string&)> enough;
+        std::function<bool(testsupport::DrivenGame&)> goesOn;
+        int stopSignal;
+    };
+    const Case cases[] = {
+        {"closed during start-up", [](const std::string& read) { return read.size() >= 200; }, showsTheSplash,
+         SIGTERM},
+        {"closed at the menu",
+         [](const std::string& read) { return read.find("Rendering screen: MAIN_MENU") != std::string::npos; },
+         worksOn, SIGHUP},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const GameFolderCopy folder;
+        const fs::path pipe = folder.root().parent_path() / "console.pipe";
+        ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0) << std::strerror(errno);
+        // Open before the game starts, which then finds its reader at once.
+        const int reader = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        ASSERT_GE(reader, 0) << std::strerror(errno);
+        testsupport::DrivenGame game(folder, {}, pipe);
+        std::string read;
+        for (const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+             !c.enough(read) && std::chrono::steady_clock::now() < deadline;) {
+            pollfd ready{reader, POLLIN, 0};
+            char buffer[200];
+            const ssize_t count = ::poll(&ready, 1, 100) > 0 ? ::read(reader, buffer, sizeof buffer) : -1;
+            // Nothing yet, or no writer yet: the game may not have opened its end.
+            if (count <= 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            if (count > 0) read.append(buffer, static_cast<std::size_t>(count));
+        }
+        ::close(reader);
+        WriteFile(folder.root().parent_path() / "game.out", read);  // for the diagnostics
+        ASSERT_TRUE(c.enough(read)) << game.Diagnostics();
+
+        EXPECT_TRUE(c.goesOn(game)) << "the game stopped after its console's reader went" << game.Diagnostics();
+        ASSERT_EQ(::kill(game.Pid(), c.stopSignal), 0);
+        int status = -1;
+        ASSERT_TRUE(game.WaitForExit(std::chrono::seconds(30), status)) << game.Diagnostics();
+        EXPECT_EQ(status, 0) << game.Diagnostics();
+        EXPECT_EQ(ReadFile(folder.root() / "saved.ini"), SavedFromDefaults(folder)) << game.Diagnostics();
+    }
 }
 
 // Settings handed around can carry bytes that act on a terminal: an escape sequence, a bell,

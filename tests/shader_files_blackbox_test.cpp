@@ -2,7 +2,8 @@
 // DISPLAY names: blocks as HLSL packs them reach a game under the validation layer; a source
 // whose preprocessing runs away stops the game at the compiler's limits with the file named
 // (in the build under test and, through VEXBANE_SHADER_GAME_DIR, in the sanitizers' build);
-// and a game stopped while its shaders compile leaves no compiler behind.
+// and a game stopped while its shaders compile leaves no compiler behind; a start-up stopped
+// for long goes on, and one whose compiler alone is stopped ends at the game's wait limit.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -232,10 +233,12 @@ std::string LargeModuleVertexShader() {
     return source;
 }
 
-// Stopped while its shaders compile for longer than the compiler's deadline, then continued:
-// the game with its compiler, as Ctrl-Z stops them, or the game alone, while its compiler waits
-// for it to read a large module. The deadline counts the compiler's own work only, so the game
-// goes on to its menu with the shipped shaders, and the large module reaches the shader check.
+// Stopped while its shaders compile, then continued: the game with its compiler, as Ctrl-Z
+// stops them, for longer than both the compiler's deadline and the game's wait for it; or the
+// game alone, for longer than the deadline, while its compiler waits for it to read a large
+// module. The deadline counts the compiler's own work only, and the wait only the time the game
+// runs, so the game goes on to its menu with the shipped shaders, and the large module reaches
+// the shader check.
 TEST_F(ShaderFilesBlackBox, AStartUpStoppedForLongerThanTheDeadlineGoesOnAsIfItHadNotBeen) {
     const testsupport::PrivateDisplay display;
     UsePrivateDisplay(display);
@@ -250,7 +253,7 @@ TEST_F(ShaderFilesBlackBox, AStartUpStoppedForLongerThanTheDeadlineGoesOnAsIfItH
         if (compilerToo) {
             ASSERT_EQ(::kill(compiler, SIGSTOP), 0);
         }
-        std::this_thread::sleep_for(kShaderCompileDeadline + 5s);
+        std::this_thread::sleep_for(compilerToo ? kShaderCompilerWaitLimit + 5s : kShaderCompileDeadline + 5s);
         if (compilerToo) ::kill(compiler, SIGCONT);
         ::kill(game.Pid(), SIGCONT);
 
@@ -271,6 +274,38 @@ TEST_F(ShaderFilesBlackBox, AStartUpStoppedForLongerThanTheDeadlineGoesOnAsIfItH
             EXPECT_EQ(errors.find("deadline"), std::string::npos) << errors;
         }
     }
+}
+
+// A compiler stopped on its own (SIGSTOP to it alone, a debugger), as one blocked or deadlocked,
+// does no work and never meets its deadline: the game, which runs on, waits for it until its
+// wait limit, then stops with the shader named, and no compiler is left. The vertex shader is
+// compiled first, and it holds the compiler for the deadline, so it is the one the compiler is
+// stopped on.
+TEST_F(ShaderFilesBlackBox, ACompilerStoppedAloneStopsTheGameAtItsWaitLimitWithTheFileNamed) {
+    const testsupport::PrivateDisplay display;
+    UsePrivateDisplay(display);
+    const testsupport::GameFolderCopy folder;
+    UseShader(folder, ShaderStage::Vertex, testsupport::RunawayShaderSource(false));
+    const auto started = std::chrono::steady_clock::now();
+    testsupport::DrivenGame game(folder);
+    const pid_t compiler = AwaitCompiler(game.Pid(), 30s);
+    ASSERT_GT(compiler, 0) << "no compiler process" << game.Diagnostics();
+    ASSERT_EQ(::kill(compiler, SIGSTOP), 0);
+    const auto stopped = std::chrono::steady_clock::now();
+
+    int status = -1;
+    // The limit, and time for the game's own start and end on a busy machine.
+    ASSERT_TRUE(game.WaitForExit(kShaderCompilerWaitLimit + 30s, status)) << "still waiting" << game.Diagnostics();
+    EXPECT_GE(std::chrono::steady_clock::now() - started, kShaderCompilerWaitLimit);
+    EXPECT_LT(std::chrono::steady_clock::now() - stopped, kShaderCompilerWaitLimit + 30s);
+    EXPECT_EQ(status, 1) << game.Diagnostics();
+    EXPECT_NE(game.Errors().find("Fatal error: vertex shader \"../custom.hlsl\" does not compile: the shader "
+                                 "compiler gave no result within its wait limit of 120 s and was ended"),
+              std::string::npos)
+        << game.Diagnostics();
+    const auto deadline = std::chrono::steady_clock::now() + 2s;
+    while (IsRunning(compiler) && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(10ms);
+    EXPECT_FALSE(IsRunning(compiler)) << "the compiler outlived the game";
 }
 
 // A container or a chroot may have no /proc. The game starts there with its shipped shaders,

@@ -43,11 +43,14 @@ class DrivenGame {
 public:
     // Starts the game in the folder's bin/ with its console captured beside the folder; through
     // the launcher when one is given (a program that ends by running the rest of its command
-    // line in its own place, such as prlimit, so the pid stays the game's).
-    explicit DrivenGame(const GameFolderCopy& game, std::vector<std::string> launcher = {})
+    // line in its own place, such as prlimit, so the pid stays the game's). With standardOutput
+    // (a pipe, say), the game's standard output goes there instead, and Output() reads only
+    // what the test itself puts beside the folder.
+    explicit DrivenGame(const GameFolderCopy& game, std::vector<std::string> launcher = {},
+                        const std::filesystem::path& standardOutput = {})
         : logs_(game.root().parent_path()), out_(logs_ / "game.out"), err_(logs_ / "game.err") {
         launcher.push_back((game.bin() / "vexbane").string());
-        pid_ = detail::Spawn(launcher, game.bin(), out_, err_, true);
+        pid_ = detail::Spawn(launcher, game.bin(), standardOutput.empty() ? out_ : standardOutput, err_, true);
     }
     ~DrivenGame() {
         if (ended_) return;
