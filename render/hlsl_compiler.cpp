@@ -321,9 +321,10 @@ void ShaderCompilation::Watch(int channel) {
     // The deadline is on the compiler's own work: time it spends stopped (Ctrl-Z) or waiting
     // for a game that is stopped to read its result does not count. The clock needs no /proc.
     clockid_t compilerClock{};
-    const bool timed = ::clock_getcpuclockid(child_, &compilerClock) == 0;
+    const int clockError = ::clock_getcpuclockid(child_, &compilerClock);
+    const bool timed = clockError == 0;
     if (!timed) {
-        whyEnded = "the shader compiler's time cannot be watched\n";
+        whyEnded = std::string("the shader compiler's time cannot be watched: ") + std::strerror(clockError) + "\n";
         EndCompiler();
     }
     std::chrono::nanoseconds compilationStarted{};

@@ -17,6 +17,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -211,41 +212,52 @@ TEST(HlslCompiler, TheCompilerKeepsTheSignalsTheGameWasStartedWithIgnored) {
     EXPECT_EQ(interrupted, 0);
 }
 
-// A sandbox (a container's seccomp profile, say) that refuses the timer the compiler watches its
-// growth on. The compiler does not run without its cap, and each stage it was given says why.
-// The sandbox is a process of the test's own, so that the rest of the test keeps its timers.
-TEST(HlslCompiler, ACompilerWhoseMemoryCannotBeWatchedSaysWhy) {
-    int channel[2];
-    ASSERT_EQ(::pipe(channel), 0);
-    const pid_t sandbox = ::fork();
-    ASSERT_GE(sandbox, 0);
-    if (sandbox == 0) {
+// A sandbox (a container's seccomp profile, say) that refuses a call the compiler is watched
+// with: the timer it watches its own growth on, or the check of the clock the game reads its
+// time on. The compiler does not run unwatched, and each stage it was given says why. The
+// sandbox is a process of the test's own, so that the rest of the test keeps its calls.
+TEST(HlslCompiler, ACompilerThatCannotBeWatchedSaysWhy) {
+    struct Case {
+        const char* what;
+        int refusedCall;
+        const char* why;
+    };
+    for (const Case& c : {Case{"the timer", __NR_setitimer, "the shader compiler's memory cannot be watched"},
+                          Case{"the clock", __NR_clock_getres, "the shader compiler's time cannot be watched"}}) {
+        SCOPED_TRACE(c.what);
+        int channel[2];
+        ASSERT_EQ(::pipe(channel), 0);
+        const pid_t sandbox = ::fork();
+        ASSERT_GE(sandbox, 0);
+        if (sandbox == 0) {
+            ::close(channel[0]);
+            sock_filter refuse[] = {
+                BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+                BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<uint32_t>(c.refusedCall), 0, 1),
+                BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EPERM),
+                BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+            };
+            const sock_fprog filter{static_cast<unsigned short>(sizeof refuse / sizeof refuse[0]), refuse};
+            if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
+                ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &filter) != 0)
+                ::_exit(2);
+            ShaderCompilation both(ShippedSource(ShaderStage::Vertex), ShippedSource(ShaderStage::Pixel));
+            const std::string said =
+                both.Take(ShaderStage::Vertex)->errors + "|" + both.Take(ShaderStage::Pixel)->errors;
+            ::_exit(::write(channel[1], said.data(), said.size()) == static_cast<ssize_t>(said.size()) ? 0 : 3);
+        }
+        ::close(channel[1]);
+        std::string said;
+        char buffer[4096];
+        for (ssize_t count; (count = ::read(channel[0], buffer, sizeof buffer)) > 0;)
+            said.append(buffer, static_cast<std::size_t>(count));
         ::close(channel[0]);
-        sock_filter refuseTimers[] = {
-            BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
-            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_setitimer, 0, 1),
-            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EPERM),
-            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-        };
-        const sock_fprog filter{static_cast<unsigned short>(sizeof refuseTimers / sizeof refuseTimers[0]),
-                                refuseTimers};
-        if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 || ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &filter) != 0)
-            ::_exit(2);
-        ShaderCompilation both(ShippedSource(ShaderStage::Vertex), ShippedSource(ShaderStage::Pixel));
-        const std::string said = both.Take(ShaderStage::Vertex)->errors + "|" + both.Take(ShaderStage::Pixel)->errors;
-        ::_exit(::write(channel[1], said.data(), said.size()) == static_cast<ssize_t>(said.size()) ? 0 : 3);
+        int status = -1;
+        ASSERT_EQ(::waitpid(sandbox, &status, 0), sandbox);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the sandbox could not be set up: " << status;
+        const std::string why = std::string(c.why) + ": Operation not permitted\n";
+        EXPECT_EQ(said, why + "|" + why);
     }
-    ::close(channel[1]);
-    std::string said;
-    char buffer[4096];
-    for (ssize_t count; (count = ::read(channel[0], buffer, sizeof buffer)) > 0;)
-        said.append(buffer, static_cast<std::size_t>(count));
-    ::close(channel[0]);
-    int status = -1;
-    ASSERT_EQ(::waitpid(sandbox, &status, 0), sandbox);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the sandbox could not be set up: " << status;
-    const std::string why = "the shader compiler's memory cannot be watched: Operation not permitted\n";
-    EXPECT_EQ(said, why + "|" + why);
 }
 
 // With SIGCHLD ignored, the kernel would reap the compiler before the game could ask how it ended.
