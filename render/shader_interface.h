@@ -37,8 +37,8 @@ constexpr uint64_t kMaxShaderVariableBytes = 2 * 1024;
 // its first frame 5-8 s after the shipped one. A static const array read at run-time indices is
 // copied once per read; the driver is given one variable for the copies of a table of scalars
 // or vectors in a function (ShareConstantTables), which counts once: a 256-int noise table read
-// at eight places then reaches the first frame 0.25-0.55 s after the shipped pair, not 2.5-4 s,
-// and a 1 KB float4 table read at sixteen places 0.4-0.8 s after. The copies of a table of
+// at eight places then reaches the first frame 0.25-0.5 s after the shipped pair, not 2.5-4.5 s,
+// and a 1 KB float4 table read at sixteen places 0.5-0.8 s after. The copies of a table of
 // matrices, which cost the driver more shared, count each.
 constexpr uint64_t kMaxShaderConstantCopyBytes = 1024;
 
