@@ -231,6 +231,8 @@ void InitVulkanRenderer(entt::registry& registry, entt::entity entity) {
     }
     DropUnrollRequests(vertexWords);
     DropUnrollRequests(pixelWords);
+    ShareConstantTables(vertexWords);
+    ShareConstantTables(pixelWords);
     renderer.vertexShader = CreateShaderModule(renderer.device, vertexWords);
     renderer.fragmentShader = CreateShaderModule(renderer.device, pixelWords);
 

@@ -9,7 +9,9 @@
 #include <cstring>
 #include <iterator>
 #include <limits>
+#include <map>
 #include <memory>
+#include <tuple>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -469,7 +471,8 @@ constexpr spv_target_env ValidationTarget(uint32_t apiVersion) {
 // otherwise only read) is no constant data to the driver: it builds each such variable as its
 // constant spelled out, at a cost that grows faster than the table, several times that of a
 // variable of the same size the shader writes. shaderc copies a static const array into a
-// fresh variable at each read at a run-time index, and the driver builds every copy. The bytes
+// fresh variable at each read at a run-time index; the copies of one constant in one function
+// are given to the driver as one variable (ShareConstantTables), and count once. The bytes
 // are the variables' types', however little of the module spells their constants (nested
 // composites that reuse one another, a null constant).
 struct VariableFootprint {
@@ -483,27 +486,77 @@ struct VariableFootprint {
 // whose length is no constant the most there is. The parser names which operands are ids.
 class FootprintReader {
 public:
+    // Constant-only function-local variables of one constant and one pointer type in one
+    // function: the first is kept, the others are copies of it.
+    struct TableCopies {
+        std::vector<uint32_t> variables;
+        uint32_t constant = 0;
+        size_t storeAt = 0;  // the word where the function's first block ends its variables
+    };
+
     VariableFootprint Read(const std::vector<uint32_t>& words) {
         spv_context tools = spvContextCreate(ValidationTarget(kVulkanApiVersion));
-        const bool parsed = tools != nullptr && spvBinaryParse(tools, this, words.data(), words.size(), nullptr,
-                                                               &FootprintReader::Take, nullptr) == SPV_SUCCESS;
+        parsed_ = tools != nullptr && spvBinaryParse(tools, this, words.data(), words.size(), nullptr,
+                                                     &FootprintReader::Take, nullptr) == SPV_SUCCESS;
         spvContextDestroy(tools);
         VariableFootprint footprint;
         for (const auto& [id, variable] : variables_) {
-            uint64_t& bytes = !parsed || pointersMerge_ || variable.written || !variable.holdsConstant
-                                  ? footprint.writtenBytes
-                                  : footprint.constantCopyBytes;
+            const bool constantOnly = ConstantOnly(variable);
+            if (constantOnly && Shared(variable) && Tables().at(TableOf(variable)).variables.front() != id) continue;
+            uint64_t& bytes = constantOnly ? footprint.constantCopyBytes : footprint.writtenBytes;
             bytes = SaturatingSum(bytes, variable.bytes);
         }
         return footprint;
     }
+
+    // After Read: each table with more than one copy, as the driver would build it once.
+    std::vector<TableCopies> SharedTables() {
+        std::vector<TableCopies> shared;
+        for (auto& [key, table] : Tables()) {
+            if (table.variables.size() > 1) shared.push_back(table);
+        }
+        return shared;
+    }
+
+    // After Read: the instructions that name a variable and are no uses of it (its
+    // declaration, whole stores to it, its names and decorations), by the word each starts at.
+    const std::vector<size_t>& Mentions(uint32_t variable) { return mentions_[variable]; }
+    const std::vector<size_t>& Stores(uint32_t variable) { return variables_[variable].stores; }
 
 private:
     struct Variable {
         uint64_t bytes = 0;
         bool written = false;  // by anything but a whole store of a constant
         bool holdsConstant = false;
+        uint32_t constant = 0;  // the one it holds; none when it holds several
+        bool shareable = false;  // a local table of scalars or vectors
+        uint32_t function = 0, pointer = 0;
+        std::vector<size_t> stores;
     };
+    using TableKey = std::tuple<uint32_t, uint32_t, uint32_t>;
+
+    bool ConstantOnly(const Variable& variable) const {
+        return parsed_ && !pointersMerge_ && !variable.written && variable.holdsConstant;
+    }
+    static bool Shared(const Variable& variable) { return variable.shareable && variable.constant != 0; }
+    static TableKey TableOf(const Variable& variable) {
+        return {variable.function, variable.constant, variable.pointer};
+    }
+
+    // The constant-only local variables grouped by table, in the order they are declared.
+    std::map<TableKey, TableCopies>& Tables() {
+        if (grouped_ || !parsed_) return tables_;
+        grouped_ = true;
+        for (const uint32_t id : declared_) {
+            const Variable& variable = variables_[id];
+            if (!ConstantOnly(variable) || !Shared(variable)) continue;
+            TableCopies& table = tables_[TableOf(variable)];
+            table.variables.push_back(id);
+            table.constant = variable.constant;
+            table.storeAt = storeAt_[variable.function];
+        }
+        return tables_;
+    }
 
     static spv_result_t Take(void* reader, const spv_parsed_instruction_t* instruction) {
         static_cast<FootprintReader*>(reader)->Take(*instruction);
@@ -516,24 +569,50 @@ private:
     }
 
     void Take(const spv_parsed_instruction_t& instruction) {
+        const size_t at = at_;
+        at_ += instruction.num_words;
         const auto word = [&](uint16_t operand) { return instruction.words[instruction.operands[operand].offset]; };
         const uint16_t operands = instruction.num_operands;
         const uint32_t result = instruction.result_id;
-        switch (static_cast<SpvOp>(instruction.opcode)) {
+        const SpvOp opcode = static_cast<SpvOp>(instruction.opcode);
+        // Where the first block's variables end, the first instruction that is none of them.
+        if (function_ != 0 && storeAt_.count(function_) == 0 && opcode != SpvOpFunctionParameter &&
+            opcode != SpvOpVariable && opcode != SpvOpLine && opcode != SpvOpNoLine &&
+            (opcode != SpvOpLabel || labelled_))
+            storeAt_[function_] = at;
+        switch (opcode) {
             // Names and decorations are no uses.
             case SpvOpName:
-            case SpvOpMemberName:
             case SpvOpDecorate:
-            case SpvOpMemberDecorate:
             case SpvOpDecorateString:
+                if (operands > 0) mentions_[word(0)].push_back(at);
+                return;
+            case SpvOpMemberName:
+            case SpvOpMemberDecorate:
             case SpvOpMemberDecorateString:
             case SpvOpEntryPoint: return;
-            case SpvOpTypeBool: typeBytes_[result] = 4; return;
+            case SpvOpFunction:
+                function_ = result;
+                labelled_ = false;
+                break;
+            case SpvOpLabel: labelled_ = true; break;
+            case SpvOpFunctionEnd: function_ = 0; break;
+            case SpvOpTypeBool:
+                typeBytes_[result] = 4;
+                plain_.insert(result);
+                return;
             case SpvOpTypeInt:
-            case SpvOpTypeFloat: typeBytes_[result] = word(1) / 8; return;
+            case SpvOpTypeFloat:
+                typeBytes_[result] = word(1) / 8;
+                plain_.insert(result);
+                return;
             case SpvOpTypeVector:
-            case SpvOpTypeMatrix: typeBytes_[result] = SaturatingProduct(Bytes(word(1)), word(2)); return;
+            case SpvOpTypeMatrix:
+                typeBytes_[result] = SaturatingProduct(Bytes(word(1)), word(2));
+                if (opcode == SpvOpTypeVector) plain_.insert(result);
+                return;
             case SpvOpTypeArray: {
+                if (plain_.count(word(1)) != 0) plain_.insert(result);
                 const auto length = lengths_.find(word(2));
                 typeBytes_[result] = length == lengths_.end() ? std::numeric_limits<uint64_t>::max()
                                                               : SaturatingProduct(Bytes(word(1)), length->second);
@@ -563,8 +642,18 @@ private:
                 const auto pointee = pointees_.find(instruction.type_id);
                 Variable& variable = variables_[result];
                 variable.bytes = pointee == pointees_.end() ? 8 : Bytes(pointee->second);
+                // Shared, a table of scalars or vectors is built once (a 256-int table read at
+                // eight places reaches the first frame in 0.8 s, not 3-4 s); a table of matrices
+                // costs the driver more shared than copied (a 1 KB float4x4 table read at four
+                // places: 7-11 s shared, 5-9 s as four copies), so its copies stay and count.
+                variable.shareable = storage == SpvStorageClassFunction && function_ != 0 &&
+                                 pointee != pointees_.end() && plain_.count(pointee->second) != 0;
+                variable.function = function_;
+                variable.pointer = instruction.type_id;
                 if (operands > 3) Hold(variable, word(3));
                 roots_[result] = result;
+                declared_.push_back(result);
+                mentions_[result].push_back(at);
                 return;
             }
             // A pointer chosen at run time hides which variable it writes.
@@ -583,7 +672,7 @@ private:
             const auto root = roots_.find(id);
             if (root == roots_.end()) continue;
             Variable& variable = variables_[root->second];
-            switch (static_cast<SpvOp>(instruction.opcode)) {
+            switch (opcode) {
                 case SpvOpLoad:
                     if (operand == 2) continue;
                     break;
@@ -597,6 +686,7 @@ private:
                 case SpvOpStore:
                     if (operand == 0 && id == root->second && operands > 1) {
                         Hold(variable, word(1));
+                        variable.stores.push_back(at);
                         continue;
                     }
                     break;
@@ -607,17 +697,27 @@ private:
     }
 
     void Hold(Variable& variable, uint32_t value) {
-        if (constants_.count(value) != 0) {
-            variable.holdsConstant = true;
-        } else {
+        if (constants_.count(value) == 0) {
             variable.written = true;
+            return;
         }
+        variable.constant = !variable.holdsConstant || variable.constant == value ? value : 0;
+        variable.holdsConstant = true;
     }
 
+    bool parsed_ = false;
+    size_t at_ = 5;  // the header's words come first
+    uint32_t function_ = 0;
+    bool labelled_ = false;
     std::unordered_map<uint32_t, uint64_t> typeBytes_, lengths_;
-    std::unordered_set<uint32_t> constants_;
+    std::unordered_set<uint32_t> constants_, plain_;
     std::unordered_map<uint32_t, uint32_t> pointees_, roots_;
     std::unordered_map<uint32_t, Variable> variables_;
+    std::unordered_map<uint32_t, std::vector<size_t>> mentions_;
+    std::unordered_map<uint32_t, size_t> storeAt_;
+    std::vector<uint32_t> declared_;
+    std::map<TableKey, TableCopies> tables_;
+    bool grouped_ = false;
     bool pointersMerge_ = false;
 };
 
@@ -724,4 +824,54 @@ void DropUnrollRequests(std::vector<uint32_t>& words) {
             words[at + kLoopControlWord] &= ~uint32_t{SpvLoopControlUnrollMask};
         at += count;
     }
+}
+
+void ShareConstantTables(std::vector<uint32_t>& words) {
+    if (words.empty() || words[0] != SpvMagicNumber) return;
+    FootprintReader reader;
+    reader.Read(words);
+    const std::vector<FootprintReader::TableCopies> tables = reader.SharedTables();
+    if (tables.empty()) return;
+    // The kept variable is stored its constant once, where every use comes after; the copies'
+    // declarations, stores, names and decorations go, and their uses name the kept one.
+    struct Edit {
+        std::unordered_map<uint32_t, uint32_t> kept;
+        std::unordered_set<size_t> dropped;
+        std::unordered_map<size_t, std::vector<uint32_t>> inserted;
+        std::vector<uint32_t> out;
+        size_t at = 5;
+    } edit;
+    for (const FootprintReader::TableCopies& table : tables) {
+        const uint32_t first = table.variables.front();
+        for (const size_t at : reader.Stores(first)) edit.dropped.insert(at);
+        std::vector<uint32_t>& store = edit.inserted[table.storeAt];
+        store.insert(store.end(), {3u << 16 | SpvOpStore, first, table.constant});
+        for (auto copy = table.variables.begin() + 1; copy != table.variables.end(); ++copy) {
+            edit.kept[*copy] = first;
+            for (const size_t at : reader.Mentions(*copy)) edit.dropped.insert(at);
+            for (const size_t at : reader.Stores(*copy)) edit.dropped.insert(at);
+        }
+    }
+    edit.out.assign(words.begin(), words.begin() + 5);
+    const auto take = [](void* user, const spv_parsed_instruction_t* instruction) {
+        Edit& e = *static_cast<Edit*>(user);
+        const size_t at = e.at;
+        e.at += instruction->num_words;
+        if (const auto store = e.inserted.find(at); store != e.inserted.end())
+            e.out.insert(e.out.end(), store->second.begin(), store->second.end());
+        if (e.dropped.count(at) != 0) return SPV_SUCCESS;
+        const size_t start = e.out.size();
+        e.out.insert(e.out.end(), instruction->words, instruction->words + instruction->num_words);
+        for (uint16_t operand = 0; operand < instruction->num_operands; ++operand) {
+            if (instruction->operands[operand].type != SPV_OPERAND_TYPE_ID) continue;
+            uint32_t& id = e.out[start + instruction->operands[operand].offset];
+            if (const auto kept = e.kept.find(id); kept != e.kept.end()) id = kept->second;
+        }
+        return SPV_SUCCESS;
+    };
+    spv_context tools = spvContextCreate(ValidationTarget(kVulkanApiVersion));
+    const bool parsed = tools != nullptr &&
+                        spvBinaryParse(tools, &edit, words.data(), words.size(), nullptr, take, nullptr) == SPV_SUCCESS;
+    spvContextDestroy(tools);
+    if (parsed) words = std::move(edit.out);
 }

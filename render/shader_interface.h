@@ -31,11 +31,15 @@ constexpr std::size_t kMaxShaderModuleBytes = 48 * 1024;
 // Function-local and private variables of a module that the shader writes, together, as the
 // driver lays them out.
 constexpr uint64_t kMaxShaderVariableBytes = 2 * 1024;
-// Variables that only ever hold a constant table, every copy counted: the driver spells each out
-// and builds it far more slowly than a variable it writes. One 1,024-int table read once adds
-// 8-13 s to the start, a written array of the same size 1 s at most; a pair with 2 KB of float4
-// tables each reaches its first frame 5-8 s after the shipped one. (A static const array read at
-// run-time indices is copied once per read: a 256-int noise table read eight times is 8 KB.)
+// Variables that only ever hold a constant table: the driver spells each out and builds it far
+// more slowly than a variable it writes. One 1,024-int table read once adds 8-13 s to the start,
+// a written array of the same size 1 s at most; a pair with 2 KB of float4 tables each reaches
+// its first frame 5-8 s after the shipped one. A static const array read at run-time indices is
+// copied once per read; the driver is given one variable for the copies of a table of scalars
+// or vectors in a function (ShareConstantTables), which counts once: a 256-int noise table read
+// at eight places then reaches the first frame 0.25-0.5 s after the shipped pair, not 2.5-4.5 s,
+// and a 1 KB float4 table read at sixteen places 0.5-0.8 s after. The copies of a table of
+// matrices, which cost the driver more shared, count each.
 constexpr uint64_t kMaxShaderConstantCopyBytes = 1024;
 
 // The first thing that does not fit, the vertex shader's before the pixel shader's; nothing
@@ -52,3 +56,10 @@ std::optional<ShaderMisfit> FindShaderMisfit(const std::vector<uint32_t>& vertex
 // each loop of a module the check has let through, so the driver treats such a loop as any
 // other; what the loop computes does not change.
 void DropUnrollRequests(std::vector<uint32_t>& words);
+
+// shaderc copies a static const array into a fresh local variable at each read at a run-time
+// index, and lavapipe builds every copy spelled out. Lets the copies of one constant in one
+// function share the first, stored its constant once at the function's start (it holds nothing
+// else, so every read still reads the constant): the driver builds each table once, as the
+// check counts it. For a module the check has let through.
+void ShareConstantTables(std::vector<uint32_t>& words);

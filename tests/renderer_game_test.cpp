@@ -141,7 +141,7 @@ TEST_F(GameFolderTest, AMissingEmptyBrokenOrMisfitShaderStopsTheGameWithStatusOn
                                                     "float4 main() : SV_TARGET { return colours[0]; }\n";
     std::ofstream(game.root() / "unrolled.hlsl") << testsupport::kUnrolledPixelShader;
     std::ofstream(game.root() / "local-array.hlsl") << testsupport::kLocalArrayPixelShader;
-    std::ofstream(game.root() / "noise.hlsl") << testsupport::ValueNoisePixelShader();
+    std::ofstream(game.root() / "palette.hlsl") << testsupport::PalettePixelShader();
     struct Case {
         const char* key;
         const char* file;
@@ -194,8 +194,8 @@ TEST_F(GameFolderTest, AMissingEmptyBrokenOrMisfitShaderStopsTheGameWithStatusOn
         {"pixel", "../local-array.hlsl", nullptr, "",
          "Fatal error: pixel shader \"../local-array.hlsl\" declares 1048592 bytes of local and private variables, "
          "more than the 2048 the driver can build in bounded time\n"},
-        {"pixel", "../noise.hlsl", nullptr, "",
-         "Fatal error: pixel shader \"../noise.hlsl\" copies 8192 bytes of constant tables into local variables, "
+        {"pixel", "../palette.hlsl", nullptr, "",
+         "Fatal error: pixel shader \"../palette.hlsl\" copies 3072 bytes of constant tables into local variables, "
          "more than the 1024 the driver can build in bounded time\n"},
         {"vertex", "../blank.hlsl", nullptr, "", "Fatal error: vertex shader \"../blank.hlsl\" writes no position\n"},
         {"pixel", "../blank.hlsl", nullptr, "", "Fatal error: pixel shader \"../blank.hlsl\" writes no colour\n"},

@@ -232,17 +232,15 @@ TEST(ShaderInterface, AShaderThatDoesNotFitThePipelineIsTurnedAwayWithWhatDoesNo
         {ShaderStage::Pixel, writtenTable.c_str(),
          "declares 2416 bytes of local and private variables, more than the 2048 the driver can build in bounded "
          "time"},
-        // Constant tables, which the driver builds spelled out, once for every copy: one just over
-        // their cap; ordinary noise, palette and skinning shaders (the compiler copies a table at
-        // each read at a run-time index); and 16 KB of nested constants written in 1.5 KB.
+        // Constant tables, which the driver builds spelled out, once in each function that copies
+        // them: one just over their cap; Perlin noise and a palette, whose tables are larger however
+        // few the copies; skinning from a table of matrices, whose copies the driver builds each;
+        // and 16 KB of nested constants written in 1.5 KB.
         {ShaderStage::Pixel, constantsJustOver.c_str(),
          "copies 1040 bytes of constant tables into local variables, more than the 1024 the driver can build in "
          "bounded time"},
-        {ShaderStage::Pixel, testsupport::ValueNoisePixelShader().c_str(),
-         "copies 8192 bytes of constant tables into local variables, more than the 1024 the driver can build in "
-         "bounded time"},
         {ShaderStage::Pixel, testsupport::PerlinNoisePixelShader().c_str(),
-         "copies 33920 bytes of constant tables into local variables, more than the 1024 the driver can build in "
+         "copies 2192 bytes of constant tables into local variables, more than the 1024 the driver can build in "
          "bounded time"},
         {ShaderStage::Pixel, testsupport::PalettePixelShader().c_str(),
          "copies 3072 bytes of constant tables into local variables, more than the 1024 the driver can build in "
@@ -404,6 +402,60 @@ TEST(ShaderInterface, AnUnrollRequestLeftOnALoopIsDroppedAndTheRestOfTheModuleKe
         }
         const std::optional<ShaderMisfit> misfit = FindShaderMisfit(vertex, edited, testsupport::RequiredDeviceLimits());
         EXPECT_FALSE(misfit.has_value()) << misfit->reason;
+    }
+}
+
+
+// The function-local array variables of a module, by the word each starts at.
+std::vector<std::size_t> LocalArrays(const std::vector<uint32_t>& words) {
+    std::vector<uint32_t> arrays, toArrays;
+    std::vector<std::size_t> at;
+    for (std::size_t word = 5; word < words.size() && (words[word] >> 16) != 0; word += words[word] >> 16) {
+        const uint32_t opcode = words[word] & 0xffff;
+        if (opcode == SpvOpTypeArray) arrays.push_back(words[word + 1]);
+        if (opcode == SpvOpTypePointer && words[word + 2] == SpvStorageClassFunction &&
+            std::find(arrays.begin(), arrays.end(), words[word + 3]) != arrays.end())
+            toArrays.push_back(words[word + 1]);
+        if (opcode == SpvOpVariable && std::find(toArrays.begin(), toArrays.end(), words[word + 1]) != toArrays.end())
+            at.push_back(word);
+    }
+    return at;
+}
+
+// The compiler copies a static const table at each read at a run-time index; the driver is
+// given one variable for them all, in a module that is valid and fits as before. A module with
+// one copy is left as it is, and so are copies of a table of matrices.
+TEST(ShaderInterface, CopiesOfAConstantTableShareOneVariable) {
+    const std::vector<uint32_t> vertex = Compiled(ShippedSource(ShaderStage::Vertex), ShaderStage::Vertex);
+    const std::vector<uint32_t> noise = Compiled(testsupport::ValueNoisePixelShader(), ShaderStage::Pixel);
+    ASSERT_EQ(LocalArrays(noise).size(), 8u);
+    std::vector<uint32_t> shared = noise;
+    ShareConstantTables(shared);
+    EXPECT_EQ(LocalArrays(shared).size(), 1u);
+    EXPECT_LT(shared.size(), noise.size());
+    spv_context tools = spvContextCreate(SPV_ENV_VULKAN_1_1);
+    spv_diagnostic diagnostic = nullptr;
+    EXPECT_EQ(spvValidateBinary(tools, shared.data(), shared.size(), &diagnostic), SPV_SUCCESS)
+        << (diagnostic != nullptr ? diagnostic->error : "");
+    spvDiagnosticDestroy(diagnostic);
+    spvContextDestroy(tools);
+    const std::optional<ShaderMisfit> misfit = FindShaderMisfit(vertex, shared, testsupport::RequiredDeviceLimits());
+    EXPECT_FALSE(misfit.has_value()) << misfit->reason;
+
+    const auto atTheCaps = std::find_if(
+        testsupport::FittingShaders().begin(), testsupport::FittingShaders().end(),
+        [](const testsupport::FittingShader& s) { return std::strstr(s.what, "pixel shader at every cap") != nullptr; });
+    ASSERT_NE(atTheCaps, testsupport::FittingShaders().end());
+    const testsupport::FittingShader kept[] = {
+        {"one copy", ShaderStage::Pixel, atTheCaps->source},
+        {"copies of a table of matrices", ShaderStage::Vertex, testsupport::BoneBlendingVertexShader().c_str()},
+    };
+    for (const testsupport::FittingShader& c : kept) {
+        SCOPED_TRACE(c.what);
+        const std::vector<uint32_t> words = Compiled(c.source, c.stage);
+        std::vector<uint32_t> untouched = words;
+        ShareConstantTables(untouched);
+        EXPECT_EQ(untouched, words);
     }
 }
 

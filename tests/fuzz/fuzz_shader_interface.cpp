@@ -52,9 +52,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(stage == ShaderStage::Vertex || misfit->stage == ShaderStage::Pixel);
         return 0;
     }
-    // What fits reaches the driver with its loops' unroll requests dropped, and fits still.
+    // What fits reaches the driver with its loops' unroll requests dropped and its constant
+    // tables' copies shared, and fits still.
     std::vector<uint32_t> edited = compiled.words;
     DropUnrollRequests(edited);
+    ShareConstantTables(edited);
     FUZZ_CHECK(!check(edited));
     return 0;
 }

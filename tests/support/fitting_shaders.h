@@ -31,6 +31,28 @@ inline std::string RayMarchPixelShader(int steps) {
            "  return float4(glow, 0, 0, 1); }\n";
 }
 
+// "static const int name[n] = { ... };" of a permutation of 0..255, repeated to n entries.
+inline std::string PermutationTable(const char* name, int n) {
+    std::string table = std::string("static const int ") + name + "[" + std::to_string(n) + "] = {";
+    for (int i = 0; i < n; ++i) table += (i % 16 == 0 ? "\n  " : " ") + std::to_string((i * 151 + 7) % 256) + ",";
+    return table + "\n};\n";
+}
+
+// Shaders as players write them, around static const tables read at run-time indices. The
+// compiler copies such a table into a fresh local variable at each read (eight of a 256-int
+// table here); the driver is given one to build.
+inline const std::string& ValueNoisePixelShader() {
+    static const std::string source = PermutationTable("perm", 256) +
+        "float hash(int2 c) { return perm[(perm[c.x & 255] + c.y) & 255] / 255.0f; }\n"
+        "float valueNoise(float2 p) {\n"
+        "  int2 i = int2(floor(p)); float2 f = frac(p); float2 u = f * f * (3.0f - 2.0f * f);\n"
+        "  return lerp(lerp(hash(i), hash(i + int2(1, 0)), u.x), lerp(hash(i + int2(0, 1)), hash(i + int2(1, 1)), u.x),\n"
+        "              u.y); }\n"
+        "float4 main(float4 at : SV_POSITION, [[vk::location(2)]] nointerpolation float3 unlit : UNLIT) : SV_TARGET {\n"
+        "  return float4(unlit * (0.85f + 0.3f * valueNoise(at.xy / 16.0f)), 1); }\n";
+    return source;
+}
+
 struct FittingShader {
     const char* what;
     ShaderStage stage;
@@ -109,6 +131,8 @@ inline const std::vector<FittingShader>& FittingShaders() {
          "  float lambert = saturate(dot(normal, toSun)); float3 halfway = normalize(toSun + normalize(toEye));\n"
          "  float3 shine = specular.rgb * pow(saturate(dot(normal, halfway)), specular.w) * (lambert > 0.0f ? 1.0f : 0.0f);\n"
          "  return float4(saturate(unlit + sunlit * lambert + shine), 1); }\n"},
+        {"a pixel shader of value noise from a permutation table", ShaderStage::Pixel,
+         ValueNoisePixelShader().c_str()},
         // Reads the first components of what the vertex shader writes, and a smaller scene block.
         {"a pixel shader of a prefix", ShaderStage::Pixel,
          "[[vk::binding(0, 0)]] cbuffer Scene { float4 sunDirection; };\n"

@@ -6,6 +6,8 @@
 // gigabytes (the shader check turns them away).
 #include <string>
 
+#include "support/fitting_shaders.h"
+
 namespace testsupport {
 
 // 4,096 steps unrolled: 836,332 bytes of SPIR-V.
@@ -28,28 +30,10 @@ constexpr const char* kEarlyExitUnrollPixelShader =
     "float4 main(float4 at : SV_POSITION) : SV_TARGET { float x = at.x; int i = 0;\n"
     "  [unroll] while (true) { x = x * 1.0001f + 0.5f; i++; if (i >= 100000) break; }\n"
     "  return float4(at.xy / 1000, x * 1e-9f, 1); }\n";
-// "static const int name[n] = { ... };" of a permutation of 0..255, repeated to n entries.
-inline std::string PermutationTable(const char* name, int n) {
-    std::string table = std::string("static const int ") + name + "[" + std::to_string(n) + "] = {";
-    for (int i = 0; i < n; ++i) table += (i % 16 == 0 ? "\n  " : " ") + std::to_string((i * 151 + 7) % 256) + ",";
-    return table + "\n};\n";
-}
-
-// Shaders as players write them, around static const tables read at run-time indices. The
-// compiler copies such a table into a fresh local variable at each read, and the driver builds
-// each copy spelled out: with no cap, these reach the first frame 3-30 s after the shipped pair.
-inline const std::string& ValueNoisePixelShader() {
-    static const std::string source = PermutationTable("perm", 256) +
-        "float hash(int2 c) { return perm[(perm[c.x & 255] + c.y) & 255] / 255.0f; }\n"
-        "float valueNoise(float2 p) {\n"
-        "  int2 i = int2(floor(p)); float2 f = frac(p); float2 u = f * f * (3.0f - 2.0f * f);\n"
-        "  return lerp(lerp(hash(i), hash(i + int2(1, 0)), u.x), lerp(hash(i + int2(0, 1)), hash(i + int2(1, 1)), u.x),\n"
-        "              u.y); }\n"
-        "float4 main(float4 at : SV_POSITION, [[vk::location(2)]] nointerpolation float3 unlit : UNLIT) : SV_TARGET {\n"
-        "  return float4(unlit * (0.85f + 0.3f * valueNoise(at.xy / 16.0f)), 1); }\n";
-    return source;
-}
-
+// Shaders as players write them, around static const tables read at run-time indices, which
+// the compiler copies into a local variable at each read: tables larger than the driver builds
+// in bounded time, and a table of bones, whose copies it builds each. With no cap, these reach
+// the first frame 5-30 s after the shipped pair.
 inline const std::string& PerlinNoisePixelShader() {
     static const std::string source = PermutationTable("perm", 512) +
         "static const float3 grad3[12] = { float3(1, 1, 0), float3(-1, 1, 0), float3(1, -1, 0), float3(-1, -1, 0),\n"
